@@ -6,8 +6,9 @@
 #include <deque>
 
 // How zur24-cli answers what the windows would ask: questions from --yes/--no,
-// the input box and the file dialog from the command's own arguments.
-// Information goes to standard output, warnings and errors to standard error.
+// the input box, the file dialog and the choice of declaration from the
+// command's own arguments. Information (the information window's lines
+// included) goes to standard output, warnings and errors to standard error.
 class TCliPlatform final : public IZurPlatform {
 public:
   enum class Answer { None, Yes, No };
@@ -28,6 +29,9 @@ public:
   // The next input box / file dialog gets this answer instead of asking.
   void PresetInput(const QString& value) { m_inputs.push_back(value); }
   void PresetFileName(const QString& value) { m_files.push_back(value); }
+  // The next choice of declaration picks the cover page with this fiscal code
+  // (without regard to case).
+  void PresetChoice(const QString& fiscalCode) { m_choices.push_back(fiscalCode); }
 
   TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
@@ -39,12 +43,15 @@ public:
   void ProcessMessages() override {}
   void ShowInfo(const QStringList& lines) override;
   int RunAndWait(const QString& program, const QStringList& arguments) override;
+  // A fiscal code that no cover page has throws EZurError naming it.
+  int ChooseDeclaration(TZurChoiceMode mode, TClientDataSet& frontespizio) override;
 
 private:
   Answer m_answer;
   bool m_open;
   std::deque<QString> m_inputs;
   std::deque<QString> m_files;
+  std::deque<QString> m_choices;
 };
 
 // Writes a line to standard output / standard error in UTF-8, turning the
