@@ -4,6 +4,7 @@
 #include "platform/zurUGlobal.h"
 #include "ui/ZurDataControls.h"
 #include "ui/zurFXMLTable.h"
+#include "ui/zurWheelGuard.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -143,6 +144,7 @@ void Visit(QObject* owner) {
 
 void DecorateDataControls(QObject* owner) {
   Visit(owner);
+  if (auto* widget = qobject_cast<QWidget*>(owner)) GuardWheel(widget);
 }
 
 void StandardLookup(TZurDataControl& control) {

@@ -8,7 +8,9 @@ class TZurDataControl;
 // flags stored as "1"/"0", and on lookup edits the code-table lookup on the
 // button and on F8 plus the check, on leaving, that the code exists. It
 // visits every object owned by owner, recursively, and replaces whatever
-// enter, leave and key handling the controls had. Call once per window.
+// enter, leave and key handling the controls had. The mouse wheel over the
+// controls scrolls the page and changes no value (GuardWheel). Call once per
+// window.
 void DecorateDataControls(QObject* owner);
 
 // The standard lookup of a control: when its dataset is open and its tag

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/ZurError.h"
 #include "ui/ZurQtPlatform.h"
+#include "ui/zurWheelGuard.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -134,6 +135,10 @@ TfmZurImport::TfmZurImport(TdmZurDati& dati, TdmQenParams& params, QWidget* pare
 
   connect(buImporta, &QPushButton::clicked, this, [this] { buImportaClick(); });
   connect(buEsci, &QPushButton::clicked, this, [this] { reject(); });
+
+  // The wheel over the period's boxes scrolls nothing and changes nothing,
+  // unless a year box has the focus.
+  GuardWheel(this);
 
   m_log = std::make_unique<TLog>(meLog);
   m_import = std::make_unique<TZurImport>(dati, params, *m_log);
