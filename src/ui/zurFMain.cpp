@@ -248,8 +248,22 @@ void TfmZurMain::UnbindFrames() {
 }
 
 void TfmZurMain::AfterLifecycleCommand() {
-  BindFrames();
   const bool current = m_dati.CurrentDeclarationId() > 0;
+  // What the pages show can be saved, and what cannot be saved cannot be
+  // typed into: without a current declaration (a first New cancelled, the
+  // last one deleted) the pages are emptied and closed until New or Open
+  // gives them one, so no typing lands in a record nobody can save.
+  if (current)
+    BindFrames();
+  else
+    UnbindFrames();
+  const bool editable = current && frZurFrontespizio1->dsMain.DataSet();
+  for (QWidget* page : {tsFrontespizio, tsIK, tsIR, tsIRVar, tsIS})
+    page->setEnabled(editable);
+  // The sex buttons are not bound: they show the current declaration's
+  // value, or none, never the one shown before.
+  frZurFrontespizio1->ClearSex();
+  if (current) frZurFrontespizio1->ShowSex();
   const int covers = m_dati.cdsFrontespizio.Active() ? m_dati.cdsFrontespizio.RecordCount() : 0;
   miNuovo->setEnabled(true);
   miApri->setEnabled(covers > 0);
@@ -266,13 +280,11 @@ void TfmZurMain::AfterLifecycleCommand() {
 void TfmZurMain::New() {
   m_dati.New();
   AfterLifecycleCommand();
-  frZurFrontespizio1->ClearSex();
 }
 
 void TfmZurMain::Open() {
   m_dati.Open();
   AfterLifecycleCommand();
-  frZurFrontespizio1->ShowSex();
 }
 
 void TfmZurMain::Delete() {

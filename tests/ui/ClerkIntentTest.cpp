@@ -142,3 +142,122 @@ TEST_F(TClerkIntentTest, TheWheelScrollsThePageAndChangesNoValue) {
   EXPECT_FALSE(Dati().Modified());
   CloseWith({TModalResult::Yes});
 }
+
+TEST_F(TClerkIntentTest, WhatIsShownCanBeSavedAndWhatCannotBeSavedIsClosedToTyping) {
+  const char* other = "RSSMRA80A01H501U";
+  platform.AnswerInput(Q(kSchool));
+  ASSERT_NE(Start(), nullptr);
+  platform.AnswerInput(Q(other));
+  m_host->MainWindow()->New();
+  QTest::mouseClick(m_host->MainWindow()->frZurFrontespizio1->rbSessoF, Qt::LeftButton);
+  m_host->MainWindow()->Save();
+  ASSERT_EQ(Dati().cdsFrontespizio.FieldByName(Q("LIRAPSESSO")).AsString(), Q("F"));
+  m_host.reset();
+
+  TfmZurMain* w = nullptr;
+  TfrZurFrontespizio* fr = nullptr;
+  QLineEdit* code = nullptr;
+  QLineEdit* province = nullptr;
+  const auto pagesEnabled = [&] {
+    int enabled = 0;
+    for (QWidget* page : {w->tsFrontespizio, w->tsIK, w->tsIR, w->tsIRVar, w->tsIS})
+      enabled += page->isEnabled() ? 1 : 0;
+    return enabled;
+  };
+  // A declaration is current: it is the one shown, its sex is the one
+  // checked, its commands are there, and what is typed can be saved.
+  const auto expectCurrent = [&](const char* fiscalCode, const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_GT(Dati().CurrentDeclarationId(), 0);
+    EXPECT_EQ(Dati().CurrentFiscalCode(), Q(fiscalCode));
+    EXPECT_EQ(Dati().cdsFrontespizio.FieldByName(Q("SIRAPCODFIS")).AsString(), Q(fiscalCode));
+    EXPECT_EQ(code->text(), Q(fiscalCode));
+    EXPECT_EQ(pagesEnabled(), 5);
+    const QString sex = Dati().cdsFrontespizio.FieldByName(Q("LIRAPSESSO")).AsString();
+    EXPECT_EQ(fr->rbSessoF->isChecked(), sex == Q("F"));
+    EXPECT_EQ(fr->rbSessoM->isChecked(), sex == Q("M"));
+    for (QAction* a : {w->miSalva, w->miImport, w->miStampa, w->miCreaFileTel})
+      EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  };
+  // None is current: nothing of a declaration is shown, the pages take no
+  // typing, only New and Open wait for the clerk.
+  const auto expectNone = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(Dati().CurrentDeclarationId(), 0);
+    EXPECT_EQ(code->text(), QString());
+    EXPECT_EQ(pagesEnabled(), 0);
+    EXPECT_FALSE(fr->rbSessoF->isChecked());
+    for (QAction* a : {w->miSalva, w->miImport, w->miStampa, w->miCreaFileTel})
+      EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(w->miNuovo->isEnabled());
+    const int records = Dati().cdsFrontespizio.RecordCount();
+    QTest::keyClicks(province, Q("MI"));
+    EXPECT_EQ(province->text(), QString());
+    EXPECT_EQ(Dati().cdsFrontespizio.State(), TDataSetState::Browse);
+    EXPECT_EQ(Dati().cdsFrontespizio.RecordCount(), records);
+    EXPECT_FALSE(Dati().Modified());
+  };
+
+  // Start-up with two declarations: "Nuovo" in the choice, then the fiscal
+  // code cancelled.
+  WhenModal([](QWidget* dlg) { QTest::keyClick(dlg, Qt::Key_Return); });
+  platform.AnswerInput(QString(), false);
+  w = Start();
+  ASSERT_NE(w, nullptr);
+  QApplication::setActiveWindow(w);
+  fr = w->frZurFrontespizio1;
+  code = dynamic_cast<QLineEdit*>(fr->Control(Q("SIRAPCODFIS")));
+  province = dynamic_cast<QLineEdit*>(fr->Control(Q("SIRAPPROVINCIADF")));
+  ASSERT_TRUE(code && province);
+  expectNone("Nuovo annullato all'avvio");
+  EXPECT_TRUE(w->miApri->isEnabled());
+
+  // Opened: the second declaration.
+  WhenModal([](QWidget* dlg) {
+    auto* choice = dynamic_cast<TfmZurScegliIrap*>(dlg);
+    ASSERT_NE(choice, nullptr);
+    choice->dbgDati->setCurrentCell(1, 0);
+    QTest::mouseClick(choice->buOk, Qt::LeftButton);
+  });
+  w->miApri->trigger();
+  expectCurrent(other, "Apri");
+
+  // "Nuovo" cancelled keeps it, shown with its own sex, savable.
+  platform.AnswerInput(QString(), false);
+  w->miNuovo->trigger();
+  expectCurrent(other, "Nuovo annullato");
+  EXPECT_TRUE(fr->rbSessoF->isChecked());
+  QTest::keyClicks(province, Q("mi"));
+  EXPECT_EQ(Dati().cdsFrontespizio.FieldByName(Q("SIRAPPROVINCIADF")).AsString(), Q("MI"));
+  w->miSalva->trigger();
+  EXPECT_FALSE(Dati().Modified());
+
+  // The choice closed without a choice opens the first one, shown whole: the
+  // sex of the other does not stay behind.
+  WhenModal([](QWidget* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+  w->miApri->trigger();
+  expectCurrent(kSchool, "Apri annullato");
+  EXPECT_NE(Dati().cdsFrontespizio.FieldByName(Q("LIRAPSESSO")).AsString(), Q("F"));
+
+  // Both deleted: nothing current, nothing to type into.
+  for (int left : {1, 0}) {
+    WhenModal([](QWidget* dlg) {
+      auto* choice = dynamic_cast<TfmZurScegliIrap*>(dlg);
+      ASSERT_NE(choice, nullptr);
+      choice->dbgDati->setCurrentCell(0, 0);
+      QTest::mouseClick(choice->buOk, Qt::LeftButton);
+    });
+    platform.AnswerMessage(TModalResult::Yes);
+    w->miElimina->trigger();
+    Dati().cdsFrontespizio.SetFiltered(false);
+    ASSERT_EQ(Dati().cdsFrontespizio.RecordCount(), left);
+  }
+  expectNone("Elimina dell'ultima");
+
+  // New gives the pages a declaration again.
+  platform.AnswerInput(Q(kSchool));
+  w->miNuovo->trigger();
+  expectCurrent(kSchool, "Nuovo dopo l'ultima eliminata");
+  CloseWith({TModalResult::Yes});
+  EXPECT_TRUE(platform.Exhausted());
+}
