@@ -339,14 +339,16 @@ bool TZurImport::CicloAnni(TImportaIrap& importa) {
     m_qquIrap.ParamByName(QStringLiteral("MESEAL")).SetInteger(al);
     const bool movimenti = ApriIrap(importa);
 
+    // The month statement gives a row for every month of the period, with
+    // or without payroll: only movements make the zeros figures to write,
+    // and the step says which it found, so that it never reads "OK" before
+    // the line that says there was nothing to compute.
     m_log.AddLine(L("Calcolo IRAP ..."));
     if (m_cdsIrap.IsEmpty()) {
       m_log.Append(L("ERRATO"));
     } else {
-      m_log.Append(QStringLiteral("OK"));
       importa.AggiungiRighe(m_cdsIrap);
-      // The month statement gives a row for every month of the period, with
-      // or without payroll: only movements make the zeros figures to write.
+      m_log.Append(movimenti ? QStringLiteral("OK") : L("NESSUN MOVIMENTO"));
       if (movimenti) righe = true;
     }
   }

@@ -282,10 +282,10 @@ TEST_P(TCliImport, PeriodWithoutPayrollChangesNothingButRealZerosAreWritten) {
   ASSERT_EQ(Run({kCF, Q("--from"), Q("2024-01"), Q("--to"), Q("2024-12")}).rc, 0);
   TRun r = Run({kCF, Q("--no-sostituto"), Q("--from"), Q("2025-01"), Q("--to"), Q("2025-08")});
   ASSERT_EQ(r.rc, 0) << r;
-  EXPECT_TRUE(
-      r.out.contains(Q("Calcolo IRAP ...OK\nNon sono presenti o non è stato possibile calcolare i dati "
-                       "IRAP.\n") +
-                     Lines(kClosing)))
+  EXPECT_TRUE(r.out.contains(
+      Q("Calcolo IRAP ...NESSUN MOVIMENTO\nNon sono presenti o non è stato possibile calcolare i dati "
+        "IRAP.\n") +
+      Lines(kClosing)))
       << r;
   EXPECT_FALSE(r.out.contains(Q("Import dati IRAP..."))) << r;
   {

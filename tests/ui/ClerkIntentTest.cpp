@@ -261,3 +261,46 @@ TEST_F(TClerkIntentTest, WhatIsShownCanBeSavedAndWhatCannotBeSavedIsClosedToTypi
   CloseWith({TModalResult::Yes});
   EXPECT_TRUE(platform.Exhausted());
 }
+
+TEST_F(TClerkIntentTest, TheImportLogSaysThereWasNothingToComputeWithoutAnOkBeforeIt) {
+  platform.AnswerInput(Q(kSchool));
+  TfmZurMain* w = Start();
+  ASSERT_NE(w, nullptr);
+  // The payroll keeps its months and loses every movement.
+  {
+    TZurQuery q(m_db->Connection());
+    q.SetSQL(Q("DELETE FROM tregs_registrazioni"));
+    q.ExecSQL();
+  }
+  QStringList log;
+  WhenModal([&](QWidget* modal) {
+    auto* d = dynamic_cast<TfmZurImport*>(modal);
+    ASSERT_NE(d, nullptr);
+    d->cbSostituto->setChecked(false);
+    d->spAnnoDal->setValue(2024);
+    d->SpAnnoAl->setValue(2024);
+    d->cbMeseDal->setCurrentIndex(0);
+    d->cbMeseAl->setCurrentIndex(11);
+    QTest::mouseClick(d->buImporta, Qt::LeftButton);
+    log = d->LogLines();
+    d->reject();
+  });
+  w->miImport->trigger();
+  ASSERT_GE(log.size(), 7) << log.join(Q("\n")).toStdString();
+  EXPECT_EQ(log.first(), Q("Lettura dati sede...OK"));
+  EXPECT_EQ(log[1], Q("Calcolo e import dei valori IRAP - Anno: 2024"));
+  const QStringList end{Q("Calcolo IRAP ...NESSUN MOVIMENTO"),
+                        Q("Non sono presenti o non è stato possibile calcolare i dati IRAP."),
+                        Q("Import terminato con successo!"),
+                        QString(),
+                        Q("ATTENZIONE!"),
+                        Q("SI INVITA A CONTROLLARE I DATI IMPORTATI.")};
+  EXPECT_EQ(log.mid(log.size() - end.size()), end) << log.join(Q("\n")).toStdString();
+  EXPECT_FALSE(log.contains(Q("Calcolo IRAP ...OK")));
+  EXPECT_FALSE(log.contains(Q("Import dati IRAP...OK")));
+  // Nothing was computed, so nothing was written.
+  EXPECT_TRUE(Dati().cdsQuadroIK.IsEmpty());
+  EXPECT_TRUE(Dati().cdsQuadroIRVar.IsEmpty());
+  EXPECT_TRUE(platform.messages.empty()) << platform.MessageTexts().join(Q(" | ")).toStdString();
+  CloseWith({Dati().Modified() ? TModalResult::No : TModalResult::Yes});
+}
