@@ -33,6 +33,15 @@ public:
   // proposed name on entry and the chosen one on exit.
   virtual bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
                                  const QString& title, const QString& initialDir, bool saveDialog) = 0;
+  // The save dialog of a caller that asks its own question before it
+  // replaces an existing file: the dialog itself does not ask, so the person
+  // is asked once, in the program's words. By default PromptForFileName's
+  // save dialog (faces whose dialog asks nothing need nothing more).
+  virtual bool PromptForSaveFileNameCallerConfirms(QString& fileName, const QString& filter,
+                                                   const QString& defaultExt, const QString& title,
+                                                   const QString& initialDir) {
+    return PromptForFileName(fileName, filter, defaultExt, title, initialDir, true);
+  }
 
   // Opens a document with the desktop's default application.
   virtual void OpenDocument(const QString& path) = 0;

@@ -43,8 +43,10 @@ TZurPaginePDF::TResult TZurPaginePDF::Copia(const QString& sourcePath, bool allP
   pdf.DeletePages(1, 1);
 
   QString fileName = proposedName;
-  if (!Platform().PromptForFileName(fileName, QStringLiteral("Adobe Acrobat (*.pdf)|*.pdf"),
-                                    QStringLiteral("pdf"), QStringLiteral("Salva..."), QString(), true))
+  // The overwrite question below is the only one: the save dialog asks none.
+  if (!Platform().PromptForSaveFileNameCallerConfirms(fileName, QStringLiteral("Adobe Acrobat (*.pdf)|*.pdf"),
+                                                      QStringLiteral("pdf"), QStringLiteral("Salva..."),
+                                                      QString()))
     return TResult::NotSaved;
   // A target that must not be written is refused before the overwrite
   // question, which would otherwise offer to replace it.

@@ -153,12 +153,27 @@ QString TZurQtPlatform::WithDefaultExt(const QString& fileName, const QString& d
 
 bool TZurQtPlatform::PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
                                        const QString& title, const QString& initialDir, bool saveDialog) {
+  return FileDialog(fileName, filter, defaultExt, title, initialDir, saveDialog, true);
+}
+
+bool TZurQtPlatform::PromptForSaveFileNameCallerConfirms(QString& fileName, const QString& filter,
+                                                         const QString& defaultExt, const QString& title,
+                                                         const QString& initialDir) {
+  return FileDialog(fileName, filter, defaultExt, title, initialDir, true, false);
+}
+
+bool TZurQtPlatform::FileDialog(QString& fileName, const QString& filter, const QString& defaultExt,
+                                const QString& title, const QString& initialDir, bool saveDialog,
+                                bool confirmOverwrite) {
   QString start = fileName;
   if (!initialDir.isEmpty()) start = QDir(initialDir).filePath(QFileInfo(fileName).fileName());
   const QString qtFilter = QtFilter(filter);
   TArrowWhileAsking arrow(m_waitCursorDepth > 0);
-  const QString chosen = saveDialog ? QFileDialog::getSaveFileName(DialogParent(), title, start, qtFilter)
-                                    : QFileDialog::getOpenFileName(DialogParent(), title, start, qtFilter);
+  const QFileDialog::Options options =
+      confirmOverwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite);
+  const QString chosen =
+      saveDialog ? QFileDialog::getSaveFileName(DialogParent(), title, start, qtFilter, nullptr, options)
+                 : QFileDialog::getOpenFileName(DialogParent(), title, start, qtFilter);
   if (chosen.isEmpty()) return false;
   fileName = saveDialog ? WithDefaultExt(chosen, defaultExt) : chosen;
   return true;

@@ -24,6 +24,9 @@ public:
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
   bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
                          const QString& title, const QString& initialDir, bool saveDialog) override;
+  bool PromptForSaveFileNameCallerConfirms(QString& fileName, const QString& filter,
+                                           const QString& defaultExt, const QString& title,
+                                           const QString& initialDir) override;
   void OpenDocument(const QString& path) override;
   void SetWaitCursor(bool on) override;
   void ShowWaitWindow(bool on) override;
@@ -51,6 +54,9 @@ public:
   static QWidget* DialogParent();
 
 private:
+  bool FileDialog(QString& fileName, const QString& filter, const QString& defaultExt, const QString& title,
+                  const QString& initialDir, bool saveDialog, bool confirmOverwrite);
+
   int m_waitCursorDepth = 0;
   int m_waitWindowDepth = 0;
   TfmNymWait* m_wait = nullptr;

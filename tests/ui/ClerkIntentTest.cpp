@@ -304,3 +304,100 @@ TEST_F(TClerkIntentTest, TheImportLogSaysThereWasNothingToComputeWithoutAnOkBefo
   EXPECT_TRUE(platform.messages.empty()) << platform.MessageTexts().join(Q(" | ")).toStdString();
   CloseWith({Dati().Modified() ? TModalResult::No : TModalResult::Yes});
 }
+
+namespace {
+
+// The test's platform with the desktop's own file dialogs, as the clerk meets
+// them.
+class TRealFileDialogs : public TUiTestPlatform {
+public:
+  bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
+                         const QString& title, const QString& initialDir, bool saveDialog) override {
+    return TZurQtPlatform::PromptForFileName(fileName, filter, defaultExt, title, initialDir, saveDialog);
+  }
+  bool PromptForSaveFileNameCallerConfirms(QString& fileName, const QString& filter,
+                                           const QString& defaultExt, const QString& title,
+                                           const QString& initialDir) override {
+    return TZurQtPlatform::PromptForSaveFileNameCallerConfirms(fileName, filter, defaultExt, title,
+                                                               initialDir);
+  }
+};
+
+// Qt's own message boxes that come up while it lives: their texts, each
+// answered Yes.
+class TQtBoxes {
+public:
+  TQtBoxes() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->button(QMessageBox::Yes)) return;
+      texts << box->text();
+      box->button(QMessageBox::Yes)->click();
+    });
+    m_timer.start(10);
+  }
+  QStringList texts;
+
+private:
+  QTimer m_timer;
+};
+
+// Chooses target in the next save dialog; what its overwrite option was.
+void ChooseInSaveDialog(const QString& target, bool* dialogAsks) {
+  WhenModal([target, dialogAsks](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    *dialogAsks = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+    dialog->selectFile(target);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+}
+
+} // namespace
+
+TEST_F(TClerkIntentTest, AnOverwriteIsAskedOnceInTheProgramsWords) {
+  TRealFileDialogs desktop;
+  SetPlatform(&desktop);
+  struct TRestore {
+    ~TRestore() { SetPlatform(nullptr); }
+  } restore;
+  QTemporaryDir out;
+  const QString target = out.filePath(Q("pagine.pdf"));
+  {
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("vecchio");
+  }
+
+  // The page export asks its own question: the dialog asks none.
+  TfmZurPaginePDF export_;
+  export_.show();
+  export_.edFileName->setText(Root("USR/FR2024/Res/CoordStp/IRAP_mod.pdf"));
+  bool dialogAsks = true;
+  desktop.AnswerMessage(TModalResult::Yes);
+  {
+    TQtBoxes boxes;
+    ChooseInSaveDialog(target, &dialogAsks);
+    EXPECT_EQ(export_.buCopiaClick(), TZurPaginePDF::TResult::Saved);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(Q(" | ")).toStdString();
+  }
+  EXPECT_FALSE(dialogAsks);
+  EXPECT_EQ(desktop.MessageTexts(), (QStringList{Q("Sovrascrivere il file già presente?"),
+                                                 Q("Creazione terminata con successo:\n\r") + target}));
+  EXPECT_TRUE(printtest::PdfPages(target) > 1);
+  export_.close();
+
+  // A save whose caller asks nothing keeps the dialog's question: still once.
+  dialogAsks = false;
+  QString chosen;
+  {
+    TQtBoxes boxes;
+    ChooseInSaveDialog(target, &dialogAsks);
+    EXPECT_TRUE(Platform().PromptForFileName(chosen, Q("Adobe Acrobat (*.pdf)|*.pdf"), Q("pdf"),
+                                             Q("Salva..."), QString(), true));
+    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(Q(" | ")).toStdString();
+  }
+  EXPECT_TRUE(dialogAsks);
+  EXPECT_EQ(QFileInfo(chosen).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+  EXPECT_TRUE(desktop.Exhausted());
+}

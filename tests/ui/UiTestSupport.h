@@ -78,6 +78,11 @@ public:
     fileName = saveDialog ? WithDefaultExt(chosen, defaultExt) : chosen;
     return true;
   }
+  bool PromptForSaveFileNameCallerConfirms(QString& fileName, const QString& filter,
+                                           const QString& defaultExt, const QString& title,
+                                           const QString& initialDir) override {
+    return PromptForFileName(fileName, filter, defaultExt, title, initialDir, true);
+  }
   void OpenDocument(const QString& path) override { opened << path; }
   void ShowInfo(const QStringList& lines) override { infos.push_back(lines); }
   QStringList MessageTexts() const {
