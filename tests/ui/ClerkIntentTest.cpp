@@ -140,7 +140,25 @@ TEST_F(TClerkIntentTest, TheWheelScrollsThePageAndChangesNoValue) {
   EXPECT_TRUE(driven);
   EXPECT_EQ(Declaration(), saved);
   EXPECT_FALSE(Dati().Modified());
-  CloseWith({TModalResult::Yes});
+
+  // Tab passing over the sex buttons leaves the sex the declaration has.
+  w->paMain->setCurrentIndex(TfmZurMain::pgFrontespizio);
+  QApplication::setActiveWindow(w);
+  QTest::mouseClick(fr->rbSessoF, Qt::LeftButton);
+  w->Save();
+  const QByteArray female = Declaration();
+  ASSERT_TRUE(female.contains("\"LIRAPSESSO\":\"F\""));
+  auto* name = dynamic_cast<QLineEdit*>(fr->Control(Q("SIRAPNOME")));
+  ASSERT_NE(name, nullptr);
+  name->setFocus(Qt::OtherFocusReason);
+  QStringList passed;
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    passed << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(Declaration(), female) << passed.join(Q(" ")).toStdString();
+  EXPECT_TRUE(fr->rbSessoF->isChecked());
+  CloseWith({Dati().Modified() ? TModalResult::No : TModalResult::Yes});
 }
 
 TEST_F(TClerkIntentTest, WhatIsShownCanBeSavedAndWhatCannotBeSavedIsClosedToTyping) {
