@@ -266,7 +266,9 @@ TEST(TfmZurXMLTable, ChooseCodeFillsTheFieldOnlyOnOkWithARow) {
   // No file: only the warning, no dialog.
   platform.Clear();
   QFile::remove(zur::CodeTableFile());
-  QTimer::singleShot(2000, [] {
+  // The watch ends with the test, so it never judges another test's dialogs.
+  QObject watch;
+  QTimer::singleShot(2000, &watch, [] {
     if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
       ADD_FAILURE() << "una finestra senza il file delle tabelle";
       dlg->reject();
