@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -58,7 +59,12 @@ TZurQtPlatform::~TZurQtPlatform() {
 
 QWidget* TZurQtPlatform::DialogParent() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  return QApplication::activeWindow();
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  // No window is active (the program is in the background): the main
+  // window, so that the dialog still opens centred on it.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && qobject_cast<QMainWindow*>(w)) return w;
+  return nullptr;
 }
 
 TModalResult TZurQtPlatform::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {

@@ -428,6 +428,7 @@ void TfmZurMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (m_shown) return;
   m_shown = true;
+  FitToScreen(false);
   DecorateDataControls(this);
   // The frame that receives the focus becomes the selected one, for the
   // developer tools; in developer mode the caption names it.
@@ -529,15 +530,22 @@ void TfmZurMain::RestoreWindowState() {
   if (!saved.isEmpty() && restoreGeometry(saved)) setWindowState(windowState() & ~Qt::WindowMaximized);
   // Never larger than the screen's free area, at any scaling: a window
   // taller than the screen hides its status bar.
+  FitToScreen(saved.isEmpty());
+}
+
+void TfmZurMain::FitToScreen(bool centre) {
+  if (isMaximized() || isFullScreen()) return;
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect free = screen->availableGeometry();
+  // The frame around the window counts too, once the window has one.
+  const QSize frame = frameGeometry().size() - geometry().size();
   QRect g = geometry();
-  g.setSize(g.size().boundedTo(free.size()));
-  if (saved.isEmpty() || !free.contains(g)) g.moveCenter(free.center());
+  g.setSize(g.size().boundedTo(free.size() - frame));
+  if (centre || !free.contains(g)) g.moveCenter(free.center());
   if (g.left() < free.left()) g.moveLeft(free.left());
   if (g.top() < free.top()) g.moveTop(free.top());
-  setGeometry(g);
+  if (g != geometry()) setGeometry(g);
 }
 
 void TfmZurMain::SaveWindowState() const {

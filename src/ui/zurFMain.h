@@ -149,6 +149,9 @@ private:
   // screen's available area; maximised when it was, or the first time.
   void RestoreWindowState();
   void SaveWindowState() const;
+  // Shrinks and moves the window, when not maximised, into the free area of
+  // its screen (centred when asked or when it lay outside).
+  void FitToScreen(bool centre);
   void ShowSaveOutcome(const std::optional<bool>& passed);
   void OpenPrintMenu();
 
