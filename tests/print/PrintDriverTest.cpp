@@ -265,7 +265,9 @@ TEST_F(PrintDriver, PrintTemplateAsksForTheModelAndTheDestination) {
 TEST_F(PrintDriver, TheImprintShowsAlongTheLeftEdgeOutsideTheForm) {
   m_dati.PrintQuadroIK(Out("ik.pdf"));
   QStringList words;
-  for (const TWord& w : PdfWords(Out("ik.pdf")).at(0))
+  const auto pages = PdfWords(Out("ik.pdf"));
+  ASSERT_FALSE(pages.empty());
+  for (const TWord& w : pages.front())
     if (w.xMax < 12.0) words << w.text;
   EXPECT_EQ(words.join(u' '),
             QStringLiteral("zur24 - Gestione IRAP scuole - versione ") + QStringLiteral(ZUR_VERSION));
