@@ -199,6 +199,15 @@ void DescribeFieldControl(QWidget* control, const TFormPage& page, const TFormRo
   for (QToolButton* button : control->findChildren<QToolButton*>())
     button->setAccessibleName(control->accessibleName() + QStringLiteral(", apri la tabella"));
   QStringList about;
+  // What the box holds, then its hint.
+  if (f.kind == TControlKind::Date)
+    about << QStringLiteral("Data (giorno, mese, anno)");
+  else if (f.kind == TControlKind::Edit && f.format == TPrintFormat::Amount)
+    about << QStringLiteral("Importo in euro");
+  else if (f.kind == TControlKind::Edit && f.format == TPrintFormat::Year)
+    about << QStringLiteral("Anno");
+  else if (f.kind == TControlKind::Edit && f.format == TPrintFormat::Integer)
+    about << QStringLiteral("Numero");
   if (!f.hint.isEmpty()) about << f.hint.simplified();
   if (f.kind == TControlKind::Lookup && !f.TableName().isEmpty())
     about << QStringLiteral("Codice della tabella %1: F8 apre la tabella").arg(f.TableName());

@@ -350,6 +350,7 @@ TEST_F(TClerkWindowTest, AScreenReaderNamesEveryControlAndTabReachesEveryBoxInFo
   dialogs.emplace_back(std::make_unique<TfmZurScegliIrap>(Dati().cdsFrontespizio, TZurChoiceMode::Open, w));
   dialogs.emplace_back(std::make_unique<TfmZurPaginePDF>(w));
   dialogs.emplace_back(std::make_unique<TfmNymRicerca>(w));
+  dialogs.emplace_back(std::make_unique<TfmZurXMLTable>(Q("CODREG"), w));
   dialogs.emplace_back(std::make_unique<TfmZurFileTelematico>(tel, Dati(), w));
   dialogs.emplace_back(std::make_unique<TfmZurImport>(Dati(), m_host->Application()->Params(), w));
   for (auto& dlg : dialogs) {

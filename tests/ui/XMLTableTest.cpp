@@ -89,12 +89,12 @@ TEST(TfmZurXMLTable, SearchesSortsAndMovesWithTheKeysWhereverTheFocusIs) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     EXPECT_EQ(dlg.windowTitle(), Q("Codici regione"));
     EXPECT_FALSE(dlg.paDescrizione->isVisible()) << "CODREG non ha descrizione";
-    EXPECT_EQ(dlg.Label1->text(), Q("Cerca nel campo:"));
+    EXPECT_EQ(dlg.Label1->text(), Q("&Cerca nel campo:"));
     EXPECT_EQ(dlg.laNomeCampo->text(), Q("CODICE"));
     EXPECT_TRUE(dlg.laNomeCampo->font().bold());
-    EXPECT_EQ(dlg.buOk->text(), Q("Ok"));
+    EXPECT_EQ(dlg.buOk->text(), Q("&Ok"));
     EXPECT_TRUE(dlg.buOk->isDefault());
-    EXPECT_EQ(dlg.buAnnulla->text(), Q("Annulla"));
+    EXPECT_EQ(dlg.buAnnulla->text(), Q("&Annulla"));
     EXPECT_TRUE(dlg.edCerca->hasFocus());
     ASSERT_EQ(dlg.dgDati->rowCount(), 21);
     EXPECT_EQ(dlg.dgDati->item(2, 1)->text(), Q("PROVINCIA AUTONOMA DI BOLZANO"));
