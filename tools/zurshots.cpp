@@ -17,6 +17,7 @@
 #include "ui/nymFRicerca.h"
 #include "ui/nymFWait.h"
 #include "ui/zurFFileTelematico.h"
+#include "ui/zurFFrames.h"
 #include "ui/zurFImport.h"
 #include "ui/zurFInfo.h"
 #include "ui/zurFMain.h"
@@ -38,6 +39,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -71,6 +73,27 @@ void NextModal(const QString& name, std::function<void(QWidget*)> handle) {
     handle(modal);
   });
   timer->start();
+}
+
+// The window with its caption above it, as the desktop's title bar shows it
+// (the offscreen screen has no title bars): "[*]" is "*" while modified.
+void TitledShot(QWidget* w, const QString& name) {
+  QApplication::processEvents();
+  QString title = w->windowTitle();
+  title.replace(QStringLiteral("[*]"), w->isWindowModified() ? QStringLiteral("*") : QString());
+  const QPixmap body = w->grab();
+  QPixmap shot(body.width(), body.height() + 30);
+  shot.fill(QColor(0x30, 0x30, 0x38));
+  QPainter p(&shot);
+  p.setPen(Qt::white);
+  QFont f = w->font();
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, 0, body.width(), 30), Qt::AlignCenter, title);
+  p.drawPixmap(0, 30, body);
+  p.end();
+  shot.save(QDir(g_out).filePath(name + QStringLiteral(".png")));
+  ++g_count;
 }
 
 void Click(QWidget* dialog, const QString& caption) {
@@ -213,6 +236,9 @@ int main(int argc, char** argv) {
   }
   g_out = args[1];
   QDir().mkpath(g_out);
+  // The main window remembers its place in the user's settings: not these.
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
 
   // A root of our own with the installed data and a fresh demo database.
   QTemporaryDir root;
@@ -250,6 +276,8 @@ int main(int argc, char** argv) {
   // The resize timer maximises the window first; the pictures use its design size.
   while (w->tiResize->isActive())
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // The window as it opens: maximised within the screen's free area.
+  Shot(w, QStringLiteral("01a-finestra-all-apertura"));
   w->showNormal();
   w->resize(1280, 750);
   FillDeclaration(host.Application()->Dati());
@@ -277,6 +305,35 @@ int main(int argc, char** argv) {
   w->miApri->trigger();
   NextModal(QStringLiteral("13-scelta-elimina"), [](QWidget* d) { Click(d, QStringLiteral("Annulla")); });
   w->miElimina->trigger();
+  // Chosen: the question names the declaration, and Enter would answer No.
+  NextModal(QStringLiteral("13a-scelta-elimina-scelta"), [](QWidget* d) {
+    NextModal(QStringLiteral("13b-domanda-elimina"), [](QWidget* q) { Click(q, QStringLiteral("No")); });
+    Click(d, QStringLiteral("Scegli"));
+  });
+  w->miElimina->trigger();
+
+  // The caption names the declaration and marks it modified after an edit.
+  if (auto* name = qobject_cast<QLineEdit*>(w->frZurFrontespizio1->Control(QStringLiteral("SIRAPDENOM")))) {
+    w->activateWindow();
+    name->setFocus(Qt::TabFocusReason);
+    name->end(false);
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral(" BIS"));
+    QApplication::sendEvent(name, &typed);
+  }
+  TitledShot(w, QStringLiteral("13c-titolo-modificato"));
+
+  // A long finding wraps in the findings window.
+  {
+    TfmZurInfo info(w);
+    info.SetLines(
+        {QStringLiteral(" - Dato Errato : Quadro IS, rigo IS201 colonna 3: il codice comune indicato "
+                        "non corrisponde alla regione della sede, controllare il codice catastale "
+                        "del comune e la regione della sede di svolgimento dell'attività"),
+         QStringLiteral(" - Dato Mancante : Frontespizio, Firma del dichiarante")});
+    info.show();
+    Shot(&info, QStringLiteral("14b-informazioni-segnalazione-lunga"));
+    info.close();
+  }
 
   // The save with checks of a declaration still empty: its findings.
   NextModal(QStringLiteral("14-informazioni-controlli"), [](QWidget* d) { Click(d, QStringLiteral("OK")); });

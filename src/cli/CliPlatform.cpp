@@ -19,8 +19,12 @@ void Put(FILE* f, const QString& text) {
 
 } // namespace
 
-void CliOut(const QString& text) { Put(stdout, text); }
-void CliErr(const QString& text) { Put(stderr, text); }
+void CliOut(const QString& text) {
+  Put(stdout, text);
+}
+void CliErr(const QString& text) {
+  Put(stderr, text);
+}
 
 TCliPlatform::TCliPlatform(Answer answer, bool openDocuments) : m_answer(answer), m_open(openDocuments) {}
 
@@ -35,6 +39,12 @@ TModalResult TCliPlatform::MessageDlg(const QString& text, TMsgDlgType type, TMs
   if (m_answer == Answer::None) throw EUnanswered(text);
   CliErr(text + (m_answer == Answer::Yes ? QStringLiteral(" -> Sì") : QStringLiteral(" -> No")));
   return m_answer == Answer::Yes ? TModalResult::Yes : TModalResult::No;
+}
+
+TModalResult TCliPlatform::Ask(const TZurQuestion& question) {
+  if (question.detail.isEmpty()) return MessageDlg(question.text, question.type, question.buttons);
+  return MessageDlg(QStringLiteral("%1 (%2)").arg(question.text, question.detail), question.type,
+                    question.buttons);
 }
 
 bool TCliPlatform::InputQuery(const QString& caption, const QString& prompt, QString& value) {

@@ -34,9 +34,12 @@ public:
   void PresetChoice(const QString& fiscalCode) { m_choices.push_back(fiscalCode); }
 
   TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+  // The question with its detail in brackets on the same line; the command
+  // line has no default answer, so --yes/--no is still needed.
+  TModalResult Ask(const TZurQuestion& question) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
-  bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt, const QString& title,
-                         const QString& initialDir, bool saveDialog) override;
+  bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
+                         const QString& title, const QString& initialDir, bool saveDialog) override;
   void OpenDocument(const QString& path) override;
   void SetWaitCursor(bool) override {}
   void ShowWaitWindow(bool) override {}

@@ -124,7 +124,7 @@ struct TDuplicateCode {};
 } // namespace
 
 TdmZurDati::TdmZurDati() {
-  m_modified = false;
+  SetModified(false);
   for (const TZurDataSetDecl& d : TZurCatalogue::StoredDataSets())
     m_tableNames << d.TableName();
   BuildCampiAggiuntivi();
@@ -361,7 +361,7 @@ void TdmZurDati::SetFlagDefaults(TClientDataSet& ds) {
 }
 
 void TdmZurDati::cdsFrontespizioBeforeEdit(TClientDataSet&) {
-  m_modified = true;
+  SetModified(true);
 }
 
 void TdmZurDati::cdsFrontespizioNewRecord(TClientDataSet& ds) {
@@ -590,6 +590,24 @@ bool TdmZurDati::OpenDeclaration(int id) {
   return true;
 }
 
+QString TdmZurDati::DeclarationLabel(int id, const QString& separator) {
+  if (id <= 0 || !cdsFrontespizio.Active() || cdsFrontespizio.IsEmpty()) return {};
+  auto label = [&] {
+    const QString code = Fld(cdsFrontespizio, TZurCatalogue::FiscalCode).AsString().trimmed();
+    const TField* name = cdsFrontespizio.FindField(QStringLiteral("SIRAPDENOM"));
+    const QString denomination = name ? name->AsString().simplified() : QString();
+    return denomination.isEmpty() ? code : code + separator + denomination;
+  };
+  if (Fld(cdsFrontespizio, TZurCatalogue::KeyDeclaration).AsInteger() == id) return label();
+  // Another record: moving there would post the one being edited.
+  if (cdsFrontespizio.State() != TDataSetState::Browse) return {};
+  const TBookmark here = cdsFrontespizio.GetBookmark();
+  QString text;
+  if (cdsFrontespizio.Locate(F(TZurCatalogue::KeyDeclaration), id)) text = label();
+  if (cdsFrontespizio.BookmarkValid(here)) cdsFrontespizio.GotoBookmark(here);
+  return text;
+}
+
 void TdmZurDati::ApplyCurrentTaxpayer() {
   if (!AllActive()) return;
   const int afiId = Fld(cdsFrontespizio, TZurCatalogue::KeyTaxpayer).AsInteger();
@@ -648,13 +666,15 @@ bool TdmZurDati::SaveAll(bool check) {
   PostAll();
   RemoveEmptyRegionalRows();
   SaveStored();
+  m_lastFindings = 0;
   if (check) {
     if (!CheckDeclarationData(messages, StoredDataSets())) result = false;
     const TField* email = cdsFrontespizio.FindField(QStringLiteral("SIRAPEMAIL"));
     if (!CheckSingleEmail(messages, email ? email->AsString() : QString())) result = false;
+    m_lastFindings = int(messages.size());
     if (!result) Platform().ShowInfo(messages);
   }
-  m_modified = false;
+  SetModified(false);
   return result;
 }
 
@@ -692,7 +712,7 @@ bool TdmZurDati::EnterDeclaration(int id) {
   PostAll();
   // Changes not yet saved, of this or of the declaration left, keep the flag
   // set: the close query must still offer to save them.
-  m_modified = HasPendingChanges();
+  SetModified(HasPendingChanges());
   ApplyCurrentTaxpayer();
   return true;
 }
@@ -701,9 +721,12 @@ bool TdmZurDati::Delete() {
   const int id = ChooseDeclaration(TZurChoiceMode::Delete);
   // 0 is what the choice gives when it is closed without a choice.
   if (id <= 0) return false;
-  if (VxMessageDlg(QStringLiteral("Confermi la cancellazione del modello?"), TMsgDlgType::Confirmation,
-                   TMsgDlgButtons::YesNo) != TModalResult::Yes)
-    return false;
+  // The question names what it deletes, and Enter keeps it.
+  TZurQuestion question;
+  question.text = QStringLiteral("Confermi la cancellazione del modello?");
+  question.detail = DeclarationLabel(id);
+  question.defaultAnswer = TModalResult::No;
+  if (VxAsk(question) != TModalResult::Yes) return false;
   DeleteDeclaration(id);
   return true;
 }
@@ -722,7 +745,7 @@ void TdmZurDati::DeleteDeclaration(int id) {
     ds->SetFiltered(false);
   }
   // Until the save gets through, the deletion is a change like any other.
-  m_modified = true;
+  SetModified(true);
   SaveStored(id);
   // The deleted declaration must not stay current: the first remaining one
   // takes its place, or none when it was the last.
@@ -736,7 +759,7 @@ void TdmZurDati::ClearCurrentDeclaration() {
   m_currentId = 0;
   m_currentFiscalCode.clear();
   m_currentAfiId = 0;
-  m_modified = HasPendingChanges();
+  SetModified(HasPendingChanges());
   for (TClientDataSet* ds : {&cdsQuadroIK, &cdsQuadroIS, &cdsQuadroIR, &cdsQuadroIRVar}) {
     ds->SetFiltered(false);
     ds->SetFilter(QStringLiteral("IAFIID = 0"));

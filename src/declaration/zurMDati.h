@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -63,10 +64,22 @@ public:
 
   // --- state of the declaration being edited -------------------------------------
   bool Modified() const { return m_modified; }
-  void SetModified(bool modified) { m_modified = modified; }
+  void SetModified(bool modified) {
+    if (modified == m_modified) return;
+    m_modified = modified;
+    if (OnModifiedChange) OnModifiedChange();
+  }
+  // Called whenever the modified flag changes (the window marks its title).
+  std::function<void()> OnModifiedChange;
   int CurrentDeclarationId() const { return m_currentId; }
   const QString& CurrentFiscalCode() const { return m_currentFiscalCode; }
   int CurrentTaxpayerId() const { return m_currentAfiId; }
+  // "fiscal code – name" (or separator) of the cover page with this IIRAPID (just the code
+  // when it has no name), empty when there is none. The cover pages' cursor
+  // stays where it was; on that record it is read as shown, edits included.
+  QString DeclarationLabel(int id, const QString& separator = QStringLiteral(" \u2013 "));
+  // How many findings the checks of the last save with checks reported.
+  int LastFindings() const { return m_lastFindings; }
 
   // --- datasets as a whole ------------------------------------------------------------
   // Loads the five stored datasets through the store, in the store's order,
@@ -196,6 +209,7 @@ private:
   QString m_previousYearFile;
   QStringList m_tableNames;
   bool m_modified = false;
+  int m_lastFindings = 0;
   int m_currentId = 0;
   QString m_currentFiscalCode;
   int m_currentAfiId = 0;

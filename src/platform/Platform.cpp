@@ -46,9 +46,19 @@ int IZurPlatform::ChooseDeclaration(TZurChoiceMode, TClientDataSet&) {
                   EZurError::Kind::Cancelled);
 }
 
-IZurPlatform& Platform() { return *g_platform; }
+TModalResult IZurPlatform::Ask(const TZurQuestion& question) {
+  const QString text =
+      question.detail.isEmpty() ? question.text : question.text + QLatin1Char('\n') + question.detail;
+  return MessageDlg(text, question.type, question.buttons);
+}
 
-void SetPlatform(IZurPlatform* platform) { g_platform = platform ? platform : &g_headless; }
+IZurPlatform& Platform() {
+  return *g_platform;
+}
+
+void SetPlatform(IZurPlatform* platform) {
+  g_platform = platform ? platform : &g_headless;
+}
 
 TModalResult VxMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
   return Platform().MessageDlg(text, type, buttons);
@@ -58,6 +68,14 @@ void VxShowMessage(const QString& text, TMsgDlgType type) {
   Platform().MessageDlg(text, type, TMsgDlgButtons::OK);
 }
 
-TWaitCursor::TWaitCursor() { Platform().SetWaitCursor(true); }
+TModalResult VxAsk(const TZurQuestion& question) {
+  return Platform().Ask(question);
+}
 
-TWaitCursor::~TWaitCursor() { Platform().SetWaitCursor(false); }
+TWaitCursor::TWaitCursor() {
+  Platform().SetWaitCursor(true);
+}
+
+TWaitCursor::~TWaitCursor() {
+  Platform().SetWaitCursor(false);
+}

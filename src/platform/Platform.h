@@ -17,6 +17,19 @@ class TClientDataSet;
 // new declaration) or deleting one (the second button cancels).
 enum class TZurChoiceMode { Open, Delete };
 
+// A question with more to say than its text: what it is about, shown below
+// the text (the declaration a deletion removes), and the answer that Enter
+// gives, so that a question about something that cannot be undone defaults
+// to its safe answer.
+struct TZurQuestion {
+  QString text;
+  QString detail;
+  TMsgDlgType type = TMsgDlgType::Confirmation;
+  TMsgDlgButtons buttons = TMsgDlgButtons::YesNo;
+  // TModalResult::None: the face's usual default (the first button).
+  TModalResult defaultAnswer = TModalResult::None;
+};
+
 class IZurPlatform {
 public:
   virtual ~IZurPlatform() = default;
@@ -24,6 +37,9 @@ public:
   // A modal message; returns the button chosen. An implementation that cannot
   // get an answer (a question on the command line without --yes/--no) throws.
   virtual TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+  // A question with its detail and default answer. A face that has no place
+  // for them asks the text with the detail on the line below it.
+  virtual TModalResult Ask(const TZurQuestion& question);
 
   // The input box: false when the person cancelled; value holds the proposal on
   // entry and the answer on exit.
@@ -85,6 +101,7 @@ void SetPlatform(IZurPlatform* platform);
 // Shorthands used throughout the core.
 TModalResult VxMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
 void VxShowMessage(const QString& text, TMsgDlgType type = TMsgDlgType::Information);
+TModalResult VxAsk(const TZurQuestion& question);
 
 // Hourglass for the lifetime of the object, restored in every case.
 class TWaitCursor {

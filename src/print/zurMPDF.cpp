@@ -112,8 +112,10 @@ QString TdmZurPDF::OutputPath(const QString& fileName) {
 }
 
 const QString& TdmZurPDF::ImprintText() {
+  // The program and its version, so a printout says what produced it; no
+  // company stands behind the program's printouts.
   static const QString text =
-      QStringLiteral("zur24 - Gestione IRAP scuole - Nym Software S.r.l., Pisa (PI)    ");
+      QStringLiteral("zur24 - Gestione IRAP scuole - versione %1    ").arg(QStringLiteral(ZUR_VERSION));
   return text;
 }
 

@@ -181,6 +181,7 @@ void TZurDBEdit::ShowDetached(const QString& text) {
 TZurDBLookupEdit::TZurDBLookupEdit(const QString& fieldName, QWidget* parent)
     : TZurDBEdit(fieldName, parent) {
   m_button = addAction(EllipsisIcon(), QLineEdit::TrailingPosition);
+  m_button->setText(QStringLiteral("Apri la tabella dei codici"));
   m_button->setToolTip(QStringLiteral("Scegli dalla tabella (F8)"));
   connect(m_button, &QAction::triggered, this, [this] { Click(); });
 }

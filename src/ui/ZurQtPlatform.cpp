@@ -10,11 +10,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
+#include <map>
 
 QString ZurDisplayText(const QString& text) {
   QString t = text;
@@ -57,14 +59,29 @@ TZurQtPlatform::~TZurQtPlatform() {
 
 QWidget* TZurQtPlatform::DialogParent() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  return QApplication::activeWindow();
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  // No window is active (the program is in the background): the main
+  // window, so that the dialog still opens centred on it.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && qobject_cast<QMainWindow*>(w)) return w;
+  return nullptr;
 }
 
 TModalResult TZurQtPlatform::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  TZurQuestion question;
+  question.text = text;
+  question.type = type;
+  question.buttons = buttons;
+  return TZurQtPlatform::Ask(question);
+}
+
+TModalResult TZurQtPlatform::Ask(const TZurQuestion& question) {
   QMessageBox box(DialogParent());
   box.setWindowTitle(QApplication::applicationDisplayName());
-  box.setText(ZurDisplayText(text));
-  switch (type) {
+  box.setText(ZurDisplayText(question.text));
+  // What the question is about, on its own below the question.
+  if (!question.detail.isEmpty()) box.setInformativeText(ZurDisplayText(question.detail));
+  switch (question.type) {
   case TMsgDlgType::Warning:
     box.setIcon(QMessageBox::Warning);
     break;
@@ -78,27 +95,33 @@ TModalResult TZurQtPlatform::MessageDlg(const QString& text, TMsgDlgType type, T
     box.setIcon(QMessageBox::Question);
     break;
   }
-  auto add = [&box](QMessageBox::StandardButton b, const char* caption) {
-    box.addButton(b)->setText(QString::fromUtf8(caption));
+  std::map<TModalResult, QPushButton*> byAnswer;
+  auto add = [&](QMessageBox::StandardButton b, TModalResult answer, const char* caption) {
+    QPushButton* button = box.addButton(b);
+    button->setText(QString::fromUtf8(caption));
+    byAnswer[answer] = button;
   };
+  const TMsgDlgButtons buttons = question.buttons;
   switch (buttons) {
   case TMsgDlgButtons::OK:
-    add(QMessageBox::Ok, "OK");
+    add(QMessageBox::Ok, TModalResult::OK, "&OK");
     break;
   case TMsgDlgButtons::OKCancel:
-    add(QMessageBox::Ok, "OK");
-    add(QMessageBox::Cancel, "Annulla");
+    add(QMessageBox::Ok, TModalResult::OK, "&OK");
+    add(QMessageBox::Cancel, TModalResult::Cancel, "&Annulla");
     break;
   case TMsgDlgButtons::YesNo:
-    add(QMessageBox::Yes, "&Sì");
-    add(QMessageBox::No, "&No");
+    add(QMessageBox::Yes, TModalResult::Yes, "&Sì");
+    add(QMessageBox::No, TModalResult::No, "&No");
     break;
   case TMsgDlgButtons::YesNoCancel:
-    add(QMessageBox::Yes, "&Sì");
-    add(QMessageBox::No, "&No");
-    add(QMessageBox::Cancel, "Annulla");
+    add(QMessageBox::Yes, TModalResult::Yes, "&Sì");
+    add(QMessageBox::No, TModalResult::No, "&No");
+    add(QMessageBox::Cancel, TModalResult::Cancel, "&Annulla");
     break;
   }
+  if (const auto it = byAnswer.find(question.defaultAnswer); it != byAnswer.end())
+    box.setDefaultButton(it->second);
   // Escape must mean "no answer", never Yes: without a Cancel button it is No.
   if (buttons == TMsgDlgButtons::YesNo) box.setEscapeButton(QMessageBox::No);
   TArrowWhileAsking arrow(m_waitCursorDepth > 0);

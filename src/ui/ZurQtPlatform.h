@@ -21,6 +21,9 @@ public:
   TZurQtPlatform& operator=(const TZurQtPlatform&) = delete;
 
   TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+  // The message box with the detail as its informative text and the default
+  // answer as its default button.
+  TModalResult Ask(const TZurQuestion& question) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
   bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
                          const QString& title, const QString& initialDir, bool saveDialog) override;

@@ -36,7 +36,8 @@ TfmNymRicerca::TfmNymRicerca(QWidget* parent) : QDialog(parent) {
   grSearch->horizontalHeader()->setStretchLastSection(true);
   grSearch->verticalHeader()->setDefaultSectionSize(grSearch->fontMetrics().height() + 6);
 
-  laCerca = new QLabel(QStringLiteral("Cerca per "), this);
+  grSearch->setAccessibleName(QStringLiteral("Elementi"));
+  laCerca = new QLabel(QStringLiteral("&Cerca per "), this);
   laCampo = new QLabel(this);
   QFont bold = laCampo->font();
   bold.setBold(true);
@@ -46,9 +47,9 @@ TfmNymRicerca::TfmNymRicerca(QWidget* parent) : QDialog(parent) {
   edValue->installEventFilter(this);
   laCerca->setBuddy(edValue);
 
-  buOk = new QPushButton(QStringLiteral("OK"), this);
+  buOk = new QPushButton(QStringLiteral("&OK"), this);
   buOk->setDefault(true);
-  buCancel = new QPushButton(QStringLiteral("Annulla"), this);
+  buCancel = new QPushButton(QStringLiteral("&Annulla"), this);
 
   auto* search = new QHBoxLayout;
   search->addWidget(laCerca);

@@ -7,12 +7,14 @@
 #include "ui/zurWheelGuard.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -30,6 +32,10 @@ public:
     return Acceptable;
   }
 };
+
+// The focus frame: dark blue, distinct from the yellow fill and from the
+// style's own thin grey border.
+const QColor kFocusFrame(0x00, 0x33, 0x99);
 
 enum class TKind { None, Edit, Lookup, Check, Other };
 
@@ -69,9 +75,28 @@ void ValidateExit(TZurDBLookupEdit* edit) {
   });
 }
 
+void Unpaint(QWidget* w) {
+  if (KindOf(w) == TKind::Check)
+    Paint(w, w->palette().color(QPalette::Button), true);
+  else
+    Paint(w, Qt::white, false);
+}
+
 class TDecoration : public QObject {
 public:
-  using QObject::QObject;
+  TDecoration() {
+    // Exactly one control is yellow: the one with the focus. A message box or
+    // a menu may take the focus away and give it back to another control, or
+    // to a widget that is no data control; whatever in the painted control's
+    // own window gets the focus ends the yellow there.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (!m_painted || !now || now == m_painted) return;
+      if (now->window() != m_painted->window()) return;
+      Unpaint(m_painted);
+      m_painted->update();
+      m_painted = nullptr;
+    });
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* w = qobject_cast<QWidget*>(watched);
@@ -79,20 +104,32 @@ public:
     const TKind kind = KindOf(watched);
     switch (event->type()) {
     case QEvent::FocusIn:
+      if (m_painted && m_painted != w) Unpaint(m_painted);
       Paint(w, Qt::yellow, kind == TKind::Check);
+      m_painted = w;
       break;
     case QEvent::FocusOut: {
       // A message box or a menu taking the focus for a moment is not leaving
       // the control.
       const auto reason = static_cast<QFocusEvent*>(event)->reason();
       if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
-      if (kind == TKind::Check)
-        Paint(w, w->palette().color(QPalette::Button), true);
-      else
-        Paint(w, Qt::white, false);
+      Unpaint(w);
+      if (m_painted == w) m_painted = nullptr;
       if (kind == TKind::Lookup) ValidateExit(static_cast<TZurDBLookupEdit*>(watched));
       break;
     }
+    case QEvent::Paint:
+      // The control with the focus draws a dark frame over its own border,
+      // so the focus shows without telling colours apart.
+      if (w == m_painted && w->hasFocus()) {
+        static_cast<QObject*>(w)->event(event);
+        QPainter painter(w);
+        painter.setPen(QPen(kFocusFrame, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(w->rect()).adjusted(1, 1, -1, -1));
+        return true;
+      }
+      break;
     case QEvent::KeyPress:
       if (kind == TKind::Lookup && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F8) {
         static_cast<TZurDBLookupEdit*>(watched)->Click();
@@ -104,6 +141,9 @@ public:
     }
     return false;
   }
+
+private:
+  QPointer<QWidget> m_painted;
 };
 
 TDecoration* Decoration() {

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace zurform;
@@ -68,7 +69,7 @@ QLabel* Small(const QString& text, QWidget* parent) {
 
 // The cell of one field of a row with several: its column number and
 // caption above the control.
-QWidget* Cell(const TFormField& f, QWidget* control, QWidget* parent) {
+QWidget* Cell(const TFormField& f, QWidget* control, QWidget* parent, QLabel** captionLabel) {
   auto* cell = new QWidget(parent);
   auto* v = new QVBoxLayout(cell);
   v->setContentsMargins(0, 0, 8, 0);
@@ -76,6 +77,7 @@ QWidget* Cell(const TFormField& f, QWidget* control, QWidget* parent) {
   const QString caption =
       f.column > 0 ? QStringLiteral("%1 %2").arg(f.column).arg(f.caption).trimmed() : f.caption;
   auto* label = Small(caption, cell);
+  *captionLabel = label;
   const int width = std::max(control->minimumWidth(), 60);
   label->setFixedWidth(std::max(width, std::min(label->sizeHint().width(), 180)));
   v->addWidget(label);
@@ -165,10 +167,57 @@ QWidget* CreateFieldControl(const TFormField& f, QWidget* parent) {
   if (!f.hint.isEmpty()) w->setToolTip(f.hint);
   if (f.disabled) w->setEnabled(false);
   if (f.readOnly && !qobject_cast<QLineEdit*>(w) && f.kind != TControlKind::Label) w->setEnabled(false);
-  if (f.skipTab || f.kind == TControlKind::Label) w->setFocusPolicy(Qt::ClickFocus);
+  // Tab skips only what cannot be typed in: every editable box is reachable
+  // by keyboard.
+  if ((f.skipTab && (f.readOnly || f.disabled)) || f.kind == TControlKind::Label)
+    w->setFocusPolicy(Qt::ClickFocus);
   if (f.kind == TControlKind::Label) w->setFocusPolicy(Qt::NoFocus);
   if (f.hidden) w->setVisible(false);
   return w;
+}
+
+QString PageLabel(const TFormPage& page) {
+  if (!page.name.startsWith(QLatin1String("Quadro"))) return page.name;
+  // "QUADRO IK - Amministrazioni ed enti pubblici" gives "Quadro IK".
+  const QString head = page.title.section(QStringLiteral(" - "), 0, 0).simplified();
+  const QStringList words = head.split(QLatin1Char(' '));
+  if (words.size() < 2) return page.name;
+  return QStringLiteral("Quadro ") + words.mid(1).join(QLatin1Char(' '));
+}
+
+void DescribeFieldControl(QWidget* control, const TFormPage& page, const TFormRow& row, const TFormField& f,
+                          QLabel* caption, const QString& where) {
+  QStringList name{PageLabel(page)};
+  const QString rowText = (row.code + QLatin1Char(' ') + row.caption).simplified();
+  if (!rowText.isEmpty()) name << rowText;
+  if (!where.isEmpty()) name << where;
+  const QString column = f.column > 0 ? QStringLiteral("colonna %1 %2").arg(f.column).arg(f.caption).trimmed()
+                                      : f.caption.simplified();
+  if (!column.isEmpty()) name << column;
+  control->setAccessibleName(name.join(QStringLiteral(", ")));
+  // The table button inside a code box.
+  for (QToolButton* button : control->findChildren<QToolButton*>())
+    button->setAccessibleName(control->accessibleName() + QStringLiteral(", apri la tabella"));
+  QStringList about;
+  // What the box holds, then its hint.
+  if (f.kind == TControlKind::Date)
+    about << QStringLiteral("Data (giorno, mese, anno)");
+  else if (f.kind == TControlKind::Edit && f.format == TPrintFormat::Amount)
+    about << QStringLiteral("Importo in euro");
+  else if (f.kind == TControlKind::Edit && f.format == TPrintFormat::Year)
+    about << QStringLiteral("Anno");
+  else if (f.kind == TControlKind::Edit && f.format == TPrintFormat::Integer)
+    about << QStringLiteral("Numero");
+  if (!f.hint.isEmpty()) about << f.hint.simplified();
+  if (f.kind == TControlKind::Lookup && !f.TableName().isEmpty())
+    about << QStringLiteral("Codice della tabella %1: F8 apre la tabella").arg(f.TableName());
+  if (f.kind == TControlKind::Combo) about << QStringLiteral("Elenco di valori");
+  if (f.kind == TControlKind::Label || f.readOnly)
+    about << QStringLiteral("Sola lettura");
+  else if (f.disabled)
+    about << QStringLiteral("Non modificabile");
+  control->setAccessibleDescription(about.join(QStringLiteral(". ")));
+  if (caption) caption->setBuddy(control);
 }
 
 // --- frame -----------------------------------------------------------------------------------------
@@ -224,6 +273,7 @@ void TfrZurFrame::Build() {
       code->setFixedWidth(kCodeWidth);
       head->addWidget(code);
       auto* caption = new QLabel(row.caption, box);
+      caption->setTextFormat(Qt::PlainText);
       head->addWidget(caption);
       const bool single =
           row.fields.size() == 1 && row.fields[0].column == 0 && row.fields[0].caption.isEmpty();
@@ -235,13 +285,15 @@ void TfrZurFrame::Build() {
         // Tab follows the form; controls that skip Tab keep their place.
         if (previous) setTabOrder(previous, control);
         previous = control;
+        QLabel* fieldCaption = caption;
         if (single) {
           // A row of one field reads like the form: caption, then its box.
           caption->setFixedWidth(kCaptionWidth);
           caption->setWordWrap(true);
           head->addWidget(control);
         } else
-          cells.emplace_back(&f, Cell(f, control, box));
+          cells.emplace_back(&f, Cell(f, control, box, &fieldCaption));
+        DescribeFieldControl(control, m_page, row, f, fieldCaption);
       }
       head->addStretch();
       rows->addLayout(head);
@@ -267,6 +319,12 @@ TZurDataControl* TfrZurFrame::DataControl(const QString& fieldName) const {
 TfrZurFrontespizio::TfrZurFrontespizio(TFormPage page, QWidget* parent)
     : TfrZurFrame(std::move(page), parent) {
   Build();
+  // The two buttons are named after the field's box, which stands for them.
+  if (rbSessoM) {
+    const QString field = rbSessoM->parentWidget()->accessibleName();
+    rbSessoM->setAccessibleName(field + QStringLiteral(", maschio"));
+    rbSessoF->setAccessibleName(field + QStringLiteral(", femmina"));
+  }
   // The region's name follows a region chosen from the table while the
   // record is being edited; a code typed by hand leaves it alone.
   if (auto* region = dynamic_cast<TZurDBLookupEdit*>(Control(QStringLiteral("SIRAPCODREG")))) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QToolBar;
@@ -17,6 +18,16 @@ class QAction;
 // the kind of control, its tag, value list and read-only / disabled / Tab /
 // hidden rules. Each control is named after its field.
 QWidget* CreateFieldControl(const zurform::TFormField& field, QWidget* parent);
+
+// The page as a clerk names it: "Frontespizio", "Quadro IK".
+QString PageLabel(const zurform::TFormPage& page);
+// What a screen reader says of a field's control: its name, made of the
+// page, the row's code and caption and the column with its caption ("Quadro
+// IK, IK4 Deduzioni, colonna 1 Redditi dei ricercatori", where gives a
+// further part such as the block), and its description: the hint, the code
+// table, read-only or not editable. The caption label becomes its buddy.
+void DescribeFieldControl(QWidget* control, const zurform::TFormPage& page, const zurform::TFormRow& row,
+                          const zurform::TFormField& field, QLabel* caption, const QString& where = {});
 
 // A page of the declaration laid out like the form: sections with their
 // white title panel on the left, form rows with their code and caption, the

@@ -74,7 +74,7 @@ TfmZurImport::TfmZurImport(TdmZurDati& dati, TdmQenParams& params, QWidget* pare
 
   cbSostituto = new QCheckBox(QStringLiteral("Importa dati del &sostituto"), this);
   cbSostituto->setChecked(true);
-  cbIRAP = new QCheckBox(QStringLiteral("Importa dati &IRAP"), this);
+  cbIRAP = new QCheckBox(QStringLiteral("Importa dati I&RAP"), this);
   cbIRAP->setChecked(true);
 
   // The years move only with the arrows: a typed year could name one the
@@ -91,6 +91,11 @@ TfmZurImport::TfmZurImport(TdmZurDati& dati, TdmQenParams& params, QWidget* pare
   cbMeseAl = new QComboBox(this);
   for (QComboBox* c : {cbMeseDal, cbMeseAl})
     c->setMinimumContentsLength(12);
+  // Both month labels read "mese": the screen reader tells them apart.
+  spAnnoDal->setAccessibleName(QStringLiteral("Dal anno"));
+  cbMeseDal->setAccessibleName(QStringLiteral("Dal mese"));
+  SpAnnoAl->setAccessibleName(QStringLiteral("All'anno"));
+  cbMeseAl->setAccessibleName(QStringLiteral("Al mese"));
 
   auto* period = new QGridLayout;
   const auto label = [this](const QString& text, QWidget* buddy) {
@@ -100,11 +105,11 @@ TfmZurImport::TfmZurImport(TdmZurDati& dati, TdmQenParams& params, QWidget* pare
   };
   period->addWidget(label(QStringLiteral("&Dal anno "), spAnnoDal), 0, 0);
   period->addWidget(spAnnoDal, 0, 1);
-  period->addWidget(label(QStringLiteral("m&ese"), cbMeseDal), 0, 2);
+  period->addWidget(label(QStringLiteral("&mese"), cbMeseDal), 0, 2);
   period->addWidget(cbMeseDal, 0, 3);
   period->addWidget(label(QStringLiteral("&All'anno"), SpAnnoAl), 1, 0);
   period->addWidget(SpAnnoAl, 1, 1);
-  period->addWidget(label(QStringLiteral("mes&e"), cbMeseAl), 1, 2);
+  period->addWidget(label(QStringLiteral("mese"), cbMeseAl), 1, 2);
   period->addWidget(cbMeseAl, 1, 3);
   period->setColumnStretch(4, 1);
 

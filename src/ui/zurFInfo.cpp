@@ -4,7 +4,6 @@
 #include "platform/ZurError.h"
 
 #include <QDir>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -21,22 +20,21 @@ TfmZurInfo::TfmZurInfo(QWidget* parent) : QDialog(parent) {
 
   meInfo = new QPlainTextEdit(this);
   meInfo->setReadOnly(true);
-  meInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  meInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  meInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  QFont mono(QStringLiteral("Lucida Console"));
-  mono.setStyleHint(QFont::Monospace);
-  mono.setFamilies(
-      {QStringLiteral("Lucida Console"), QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-  mono.setPixelSize(12);
-  meInfo->setFont(mono);
+  // A finding reads as a sentence: long ones wrap at the window's edge, so
+  // nothing needs sideways scrolling, and the screen font keeps them easy to
+  // read.
+  meInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  meInfo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  meInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  meInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  meInfo->setAccessibleName(QStringLiteral("Segnalazioni"));
 
   buBloccoNote = new QPushButton(QStringLiteral("&Blocco note"), this);
   laInfo = new QLabel(QStringLiteral("Si desidera proseguire?"), this);
   laInfo->hide();
   buYes = new QPushButton(QStringLiteral("&Si"), this);
   buYes->hide();
-  buOk = new QPushButton(QStringLiteral("OK"), this);
+  buOk = new QPushButton(QStringLiteral("&OK"), this);
   buOk->setDefault(true);
 
   auto* bottom = new QHBoxLayout;

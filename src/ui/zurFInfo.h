@@ -8,7 +8,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 // "Informazioni": the list of message lines of a failed check, in a read-only
-// monospaced memo the clerk can scroll, with "Blocco note" to take the lines
+// memo that wraps long lines, which the clerk can scroll, with "Blocco note" to take the lines
 // into a text file opened with the desktop's editor.
 class TfmZurInfo : public QDialog {
 public:

@@ -24,8 +24,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTime>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -44,7 +47,7 @@ QString WithoutPassword(const QString& url) {
 TfmZurMain::TfmZurMain(TZurApplication& app, QWidget* parent)
     : QMainWindow(parent), m_app(app), m_dati(app.Dati()) {
   setObjectName(QStringLiteral("fmZurMain"));
-  setWindowTitle(zur::ApplicationTitle());
+  setWindowTitle(zur::ApplicationTitle() + QStringLiteral("[*]"));
   resize(1280, 750);
   BuildPages();
   BuildMenu();
@@ -52,12 +55,24 @@ TfmZurMain::TfmZurMain(TZurApplication& app, QWidget* parent)
   StatusPanel = new QLabel(QStringLiteral("DECRETO"), this);
   StatusPanel->setMinimumWidth(50);
   statusBar()->addWidget(StatusPanel, 1);
+  SavePanel = new QLabel(this);
+  SavePanel->setObjectName(QStringLiteral("SavePanel"));
+  SavePanel->setAccessibleName(QStringLiteral("Esito del salvataggio"));
+  statusBar()->addPermanentWidget(SavePanel);
 
+  RestoreWindowState();
   tiResize = new QTimer(this);
   tiResize->setInterval(100);
   tiResize->setSingleShot(true);
-  connect(tiResize, &QTimer::timeout, this, [this] { showMaximized(); });
+  connect(tiResize, &QTimer::timeout, this, [this] {
+    if (m_startMaximized) showMaximized();
+  });
   tiResize->start();
+
+  // The caption follows the modified flag and the cover page's code and name
+  // as they are typed.
+  m_dati.OnModifiedChange = [this] { UpdateTitle(); };
+  frZurFrontespizio1->dsMain.OnDataChange = [this] { UpdateTitle(); };
 
   // Opening makes sense only when there is something to choose.
   miApri->setEnabled(m_dati.cdsFrontespizio.Active() && m_dati.cdsFrontespizio.RecordCount() > 1);
@@ -67,6 +82,8 @@ TfmZurMain::~TfmZurMain() {
   // The focus moves while the window's widgets go; by then it is no longer a
   // main window to follow it.
   disconnect(m_focusWatch);
+  m_dati.OnModifiedChange = nullptr;
+  frZurFrontespizio1->dsMain.OnDataChange = nullptr;
 }
 
 void TfmZurMain::BuildPages() {
@@ -110,6 +127,8 @@ void TfmZurMain::BuildMenu() {
   mnFile = bar->addMenu(QStringLiteral("&File"));
   miNuovo = AddItem(mnFile, QStringLiteral("&Nuovo"), [this] { New(); });
   miApri = AddItem(mnFile, QStringLiteral("&Apri"), [this] { Open(); });
+  // "&Elimina" and "&Esci" share their letter: the second press of E moves
+  // between them, the clerk's Enter chooses.
   miElimina = AddItem(mnFile, QStringLiteral("&Elimina"), [this] { Delete(); });
   miChiudi = mnFile->addAction(QStringLiteral("Chiudi"));
   miChiudi->setVisible(false);
@@ -125,14 +144,10 @@ void TfmZurMain::BuildMenu() {
   miStampaIK = AddItem(mnStampa, QStringLiteral("Quadro I&K"), [this] { Print(1); });
   miStampaIR = AddItem(mnStampa, QStringLiteral("Quadro I&R"), [this] { Print(2); });
   miStampaIS = AddItem(mnStampa, QStringLiteral("Quadro I&S"), [this] { Print(3); });
-  // Ctrl+P opens the print submenu, so the clerk picks the page by keyboard.
-  auto* printKey = new QAction(this);
-  printKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  addAction(printKey);
-  connect(printKey, &QAction::triggered, this, [this] {
-    if (!miStampa->isEnabled()) return;
-    mnStampa->popup(mapToGlobal(QPoint(40, menuBar()->height())));
-  });
+  // Ctrl+P opens the File menu on its print submenu, where the clerk picks
+  // the page by keyboard; the menu shows the shortcut beside "Stampa".
+  miStampa->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  connect(miStampa, &QAction::triggered, this, [this] { OpenPrintMenu(); });
   mnFile->addSeparator();
   miEsci = AddItem(mnFile, QStringLiteral("&Esci"), [this] { close(); });
   ac1024 = AddItem(mnFile, QStringLiteral("ac1024"), [this] {
@@ -157,13 +172,13 @@ void TfmZurMain::BuildMenu() {
   miCreaFileTel =
       AddItem(mnUtilita, QStringLiteral("Crea&zione file telematico"), [this] { CreaFileTelematico(); });
   miDettaglioErrori =
-      AddItem(mnUtilita, QStringLiteral("Visualizza dettaglio errori"), [this] { OpenErrorDetail(); });
+      AddItem(mnUtilita, QStringLiteral("&Visualizza dettaglio errori"), [this] { OpenErrorDetail(); });
   connect(mnUtilita, &QMenu::aboutToShow, this,
           [this] { miDettaglioErrori->setEnabled(QFileInfo::exists(ErrorDetailPath())); });
 
   mnHelp = bar->addMenu(QStringLiteral("&?"));
-  miNotizie = AddItem(mnHelp, QStringLiteral("Notizie sull'aggiornamento"), [this] { OpenReleaseNotes(); });
-  miIstruzioni = AddItem(mnHelp, QStringLiteral("Istruzioni"), [this] { OpenInstructions(); });
+  miNotizie = AddItem(mnHelp, QStringLiteral("&Notizie sull'aggiornamento"), [this] { OpenReleaseNotes(); });
+  miIstruzioni = AddItem(mnHelp, QStringLiteral("I&struzioni"), [this] { OpenInstructions(); });
   mnHelp->addSeparator();
   miInformazioni = AddItem(mnHelp, QStringLiteral("&Informazioni su..."), [this] { ShowAbout(); });
 
@@ -173,28 +188,28 @@ void TfmZurMain::BuildMenu() {
 void TfmZurMain::BuildDevMenu() {
   mnDev = menuBar()->addMenu(QStringLiteral("&Dev"));
   // The frame tools work on the frame that last had the focus.
-  AddItem(mnDev, QStringLiteral("Salva lista DataField con nome..."),
+  AddItem(mnDev, QStringLiteral("&Salva lista DataField con nome..."),
           [this] { CollectFrameFields(m_selectedFrame, true); });
-  AddItem(mnDev, QStringLiteral("Crea Dataset - XML di struttura con nome..."), [this] {
+  AddItem(mnDev, QStringLiteral("Crea &Dataset - XML di struttura con nome..."), [this] {
     const QStringList fields = CollectFrameFields(m_selectedFrame, false);
     if (!fields.isEmpty()) zurlayout::CreateDatasetXml(fields);
   });
-  QMenu* tel = mnDev->addMenu(QStringLiteral("Crea XML per il file telematico"));
-  AddItem(tel, QStringLiteral("Tutti i record"), [] {
+  QMenu* tel = mnDev->addMenu(QStringLiteral("Crea &XML per il file telematico"));
+  AddItem(tel, QStringLiteral("&Tutti i record"), [] {
     zurlayout::CreateRecordLayoutXml(QLatin1Char('A'));
     zurlayout::CreateRecordLayoutXml(QLatin1Char('B'));
   });
   for (const char letter : {'A', 'B', 'C', 'I', 'Z'})
-    AddItem(tel, QStringLiteral("Record") + QLatin1Char(letter),
+    AddItem(tel, QStringLiteral("Record&") + QLatin1Char(letter),
             [letter] { zurlayout::CreateRecordLayoutXml(QLatin1Char(letter)); });
   mnDev->addSeparator();
-  AddItem(mnDev, QStringLiteral("Carica l'XML delle stampe da IRAP 2004"),
+  AddItem(mnDev, QStringLiteral("&Carica l'XML delle stampe da IRAP 2004"),
           [] { zurlayout::ExtractOldPrintLayout(); });
-  AddItem(mnDev, QStringLiteral("Crea \"template.pdf\" per le stampe"), [this] {
+  AddItem(mnDev, QStringLiteral("Crea \"&template.pdf\" per le stampe"), [this] {
     if (!m_dati.CreatePrintTemplate()) VxShowMessage(zurlayout::Annullato(), TMsgDlgType::Information);
   });
   mnDev->addSeparator();
-  AddItem(mnDev, QStringLiteral("Esporta pagine da PDF"), [this] {
+  AddItem(mnDev, QStringLiteral("&Esporta pagine da PDF"), [this] {
     TfmZurPaginePDF dialog(this);
     dialog.exec();
   });
@@ -275,6 +290,7 @@ void TfmZurMain::AfterLifecycleCommand() {
   miStampa->setEnabled(current);
   miCreaFileTel->setEnabled(current);
   paMain->setCurrentIndex(pgFrontespizio);
+  UpdateTitle();
 }
 
 void TfmZurMain::New() {
@@ -294,8 +310,11 @@ void TfmZurMain::Delete() {
 
 std::optional<bool> TfmZurMain::SaveWithChecks() {
   try {
-    return m_dati.SaveAll(true);
+    const bool passed = m_dati.SaveAll(true);
+    ShowSaveOutcome(passed);
+    return passed;
   } catch (const EZurError& e) {
+    ShowSaveOutcome(std::nullopt);
     VxShowMessage(QStringLiteral("Il modello IRAP non è stato salvato:\n%1\nLe modifiche restano in memoria: "
                                  "correggere e salvare di nuovo.")
                       .arg(e.message()),
@@ -421,6 +440,7 @@ void TfmZurMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (m_shown) return;
   m_shown = true;
+  FitToScreen(false);
   DecorateDataControls(this);
   // The frame that receives the focus becomes the selected one, for the
   // developer tools; in developer mode the caption names it.
@@ -428,11 +448,11 @@ void TfmZurMain::showEvent(QShowEvent* event) {
     for (QWidget* frame : {tsFrontespizio, tsIK, tsIR, tsIRVar, tsIS})
       if (now && frame->isAncestorOf(now) && frame != m_selectedFrame) {
         m_selectedFrame = frame;
-        if (DeveloperMode())
-          setWindowTitle(frame->objectName() + QStringLiteral(" - ") + zur::ApplicationTitle());
+        if (DeveloperMode()) UpdateTitle();
       }
   });
   StatusPanel->setText(QStringLiteral("Provvedimento di approvazione del 14/03/2025"));
+  UpdateTitle();
   // The show handler's work asks questions and opens documents; it runs once
   // the window is on screen, so its dialogs have a parent to sit on.
   QTimer::singleShot(0, this, [this] {
@@ -466,8 +486,82 @@ bool TfmZurMain::CloseQuery() {
 void TfmZurMain::closeEvent(QCloseEvent* event) {
   bool close = false;
   Guard([&] { close = CloseQuery(); });
-  if (close)
+  if (close) {
+    SaveWindowState();
     event->accept();
-  else
+  } else {
     event->ignore();
+  }
+}
+
+// --- what the clerk sees of the window ---------------------------------------------------------
+
+void TfmZurMain::UpdateTitle() {
+  const int id = m_dati.CurrentDeclarationId();
+  const TField* key =
+      m_dati.cdsFrontespizio.Active() ? m_dati.cdsFrontespizio.FindField(QStringLiteral("IIRAPID")) : nullptr;
+  // Read only while the cover page on screen is the current declaration's:
+  // the choice dialog walks the cover pages without opening them.
+  if (id <= 0)
+    m_declarationLabel.clear();
+  else if (key && !m_dati.cdsFrontespizio.IsEmpty() && key->AsInteger() == id)
+    m_declarationLabel = m_dati.DeclarationLabel(id, QStringLiteral(" "));
+  QString title = zur::ApplicationTitle();
+  if (!m_declarationLabel.isEmpty()) title += QStringLiteral(" \u2014 ") + m_declarationLabel;
+  if (DeveloperMode() && m_selectedFrame)
+    title = m_selectedFrame->objectName() + QStringLiteral(" - ") + title;
+  // Qt shows "[*]" as "*" while the window is modified, and nothing otherwise.
+  setWindowTitle(title + QStringLiteral("[*]"));
+  setWindowModified(m_dati.Modified());
+}
+
+void TfmZurMain::ShowSaveOutcome(const std::optional<bool>& passed) {
+  const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+  if (!passed.has_value())
+    SavePanel->setText(QStringLiteral("Non salvata (%1)").arg(time));
+  else if (m_dati.LastFindings() == 0)
+    SavePanel->setText(QStringLiteral("Salvata alle %1").arg(time));
+  else if (m_dati.LastFindings() == 1)
+    SavePanel->setText(QStringLiteral("Salvata con 1 segnalazione"));
+  else
+    SavePanel->setText(QStringLiteral("Salvata con %1 segnalazioni").arg(m_dati.LastFindings()));
+}
+
+void TfmZurMain::OpenPrintMenu() {
+  if (!miStampa->isEnabled()) return;
+  // The File menu opens as if clicked, with "Stampa" open inside it.
+  menuBar()->setActiveAction(mnFile->menuAction());
+  mnFile->setActiveAction(miStampa);
+  if (!mnStampa->actions().isEmpty()) mnStampa->setActiveAction(mnStampa->actions().first());
+}
+
+void TfmZurMain::RestoreWindowState() {
+  QSettings settings(QStringLiteral("zur24"), QStringLiteral("zur24"));
+  const QByteArray saved = settings.value(WindowStateKey()).toByteArray();
+  m_startMaximized = settings.value(QStringLiteral("FinestraPrincipale/Massimizzata"), true).toBool();
+  if (!saved.isEmpty() && restoreGeometry(saved)) setWindowState(windowState() & ~Qt::WindowMaximized);
+  // Never larger than the screen's free area, at any scaling: a window
+  // taller than the screen hides its status bar.
+  FitToScreen(saved.isEmpty());
+}
+
+void TfmZurMain::FitToScreen(bool centre) {
+  if (isMaximized() || isFullScreen()) return;
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect free = screen->availableGeometry();
+  // The frame around the window counts too, once the window has one.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  QRect g = geometry();
+  g.setSize(g.size().boundedTo(free.size() - frame));
+  if (centre || !free.contains(g)) g.moveCenter(free.center());
+  if (g.left() < free.left()) g.moveLeft(free.left());
+  if (g.top() < free.top()) g.moveTop(free.top());
+  if (g != geometry()) setGeometry(g);
+}
+
+void TfmZurMain::SaveWindowState() const {
+  QSettings settings(QStringLiteral("zur24"), QStringLiteral("zur24"));
+  settings.setValue(WindowStateKey(), saveGeometry());
+  settings.setValue(QStringLiteral("FinestraPrincipale/Massimizzata"), isMaximized());
 }

@@ -71,6 +71,13 @@ public:
   // its password).
   QString AboutText() const;
 
+  // The caption: the program's title, then the open declaration's fiscal
+  // code and name, with Qt's mark of unsaved changes.
+  void UpdateTitle();
+  // Where the window's size, position and maximised state are kept for the
+  // user between runs.
+  static QString WindowStateKey() { return QStringLiteral("FinestraPrincipale/Geometria"); }
+
   // --- components ----------------------------------------------------------------------------
   QTabWidget* paMain;
   QWidget* tsFrontespizio;
@@ -84,6 +91,8 @@ public:
   TfrZurQuadroIRVar* frZurQuadroIRVar1;
   TfrZurQuadroIS* frZurQuadroRX1;
   QLabel* StatusPanel;
+  // Beside the approval text: what the last save did ("Salvata alle 15:32").
+  QLabel* SavePanel;
   QTimer* tiResize;
 
   QMenu* mnFile;
@@ -136,6 +145,15 @@ private:
   void AfterLifecycleCommand();
   bool CloseQuery();
   void PageChanged(int index);
+  // The size and position the user left the window in, kept within the
+  // screen's available area; maximised when it was, or the first time.
+  void RestoreWindowState();
+  void SaveWindowState() const;
+  // Shrinks and moves the window, when not maximised, into the free area of
+  // its screen (centred when asked or when it lay outside).
+  void FitToScreen(bool centre);
+  void ShowSaveOutcome(const std::optional<bool>& passed);
+  void OpenPrintMenu();
 
   TZurApplication& m_app;
   TdmZurDati& m_dati;
@@ -143,4 +161,6 @@ private:
   bool m_shown = false;
   QWidget* m_selectedFrame = nullptr;
   QMetaObject::Connection m_focusWatch;
+  QString m_declarationLabel;
+  bool m_startMaximized = true;
 };

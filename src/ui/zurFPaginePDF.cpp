@@ -23,9 +23,8 @@ TfmZurPaginePDF::TfmZurPaginePDF(QWidget* parent)
   edFileName->setMinimumWidth(320);
   auto* laFile = new QLabel(QStringLiteral("&File PDF:"), this);
   laFile->setBuddy(edFileName);
-  buSfoglia = new QPushButton(QStringLiteral("..."), this);
+  buSfoglia = new QPushButton(QStringLiteral("&Sfoglia..."), this);
   buSfoglia->setAutoDefault(false);
-  buSfoglia->setFixedWidth(32);
 
   auto* gbPagine = new QGroupBox(QStringLiteral("Opzioni pagine"), this);
   raTutteLePagine = new QRadioButton(QStringLiteral("&Tutte le pagine"), gbPagine);

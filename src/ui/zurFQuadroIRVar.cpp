@@ -46,6 +46,8 @@ TfrZurQuadroIRVar::TfrZurQuadroIRVar(TFormPage page, QWidget* parent)
     a->setToolTip(hint);
     a->setStatusTip(hint);
     connect(a, &QAction::triggered, this, [this, action] { Run(action); });
+    // A screen reader reads the button by what it does.
+    if (QWidget* button = tbNavigator->widgetForAction(a)) button->setAccessibleName(hint.trimmed());
     return a;
   };
   acPrimo =
@@ -73,6 +75,8 @@ TfrZurQuadroIRVar::TfrZurQuadroIRVar(TFormPage page, QWidget* parent)
   tbNavigator->addWidget(new QLabel(QStringLiteral(" Modulo "), tbNavigator));
   edModulo = new QLineEdit(tbNavigator);
   edModulo->setObjectName(QStringLiteral("edModulo"));
+  edModulo->setAccessibleName(QStringLiteral("Modulo"));
+  edModulo->setAccessibleDescription(QStringLiteral("Riga corrente e numero delle righe; sola lettura"));
   edModulo->setReadOnly(true);
   edModulo->setFocusPolicy(Qt::NoFocus);
   edModulo->setFixedWidth(90);
@@ -108,7 +112,11 @@ TfrZurQuadroIRVar::TfrZurQuadroIRVar(TFormPage page, QWidget* parent)
         QWidget* control = CreateFieldControl(f, block.panel);
         control->installEventFilter(this);
         block.controls[f.name] = control;
+        const QString where = QStringLiteral("riquadro %1").arg(b + 1);
         if (f.kind == TControlKind::Label) {
+          DescribeFieldControl(control, m_page, row, f, nullptr, where);
+          control->setAccessibleName(PageLabel(m_page) + QStringLiteral(", ") + where +
+                                     QStringLiteral(", rigo"));
           control->setFixedWidth(56);
           grid->addWidget(control, 0, Qt::AlignTop);
           continue;
@@ -121,6 +129,7 @@ TfrZurQuadroIRVar::TfrZurQuadroIRVar(TFormPage page, QWidget* parent)
         column->setContentsMargins(0, 0, 6, 0);
         column->setSpacing(1);
         auto* caption = SmallCaption(f, cell);
+        DescribeFieldControl(control, m_page, row, f, caption, where);
         caption->setFixedWidth(std::max(control->width(), 118));
         caption->setFixedHeight(caption->fontMetrics().lineSpacing() * 2 + 2);
         caption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kIdColumn = 2;
+
 QString FieldText(const TClientDataSet& ds, const char* name) {
   const TField* f = ds.FindField(QLatin1String(name));
   return f ? f->AsString() : QString();
@@ -22,7 +24,7 @@ TfmZurScegliIrap::TfmZurScegliIrap(TClientDataSet& frontespizio, TZurChoiceMode 
     : QDialog(parent) {
   setObjectName(QStringLiteral("fmZurScegliIrap"));
   setWindowTitle(QStringLiteral("Scelta modello di lavoro"));
-  resize(369, 295);
+  resize(560, 295);
 
   Label1 = new QLabel(this);
   QFont bold = Label1->font();
@@ -36,15 +38,19 @@ TfmZurScegliIrap::TfmZurScegliIrap(TClientDataSet& frontespizio, TZurChoiceMode 
           : QStringLiteral("Sono presenti più modelli IRAP, scegliere il codice\nfiscale di lavoro "
                            "oppure l'opzione \"Nuovo\" per \ninserire un nuovo modello :"));
 
-  dbgDati = new QTableWidget(0, 2, this);
+  // The name beside the code, so the clerk sees which school or body each
+  // code stands for; the id column stays hidden.
+  dbgDati = new QTableWidget(0, 3, this);
   dbgDati->setObjectName(QStringLiteral("dbgDati"));
-  dbgDati->setHorizontalHeaderLabels({QStringLiteral("Codice fiscale"), QStringLiteral("IIRAPID")});
+  dbgDati->setHorizontalHeaderLabels(
+      {QStringLiteral("Codice fiscale"), QStringLiteral("Denominazione"), QStringLiteral("IIRAPID")});
+  dbgDati->setAccessibleName(QStringLiteral("Dichiarazioni"));
   QFont titleFont = dbgDati->horizontalHeader()->font();
   titleFont.setBold(true);
   dbgDati->horizontalHeader()->setFont(titleFont);
   dbgDati->horizontalHeader()->setStretchLastSection(true);
-  dbgDati->setColumnHidden(1, true);
-  dbgDati->setColumnWidth(0, 340);
+  dbgDati->setColumnHidden(kIdColumn, true);
+  dbgDati->setColumnWidth(0, 150);
   dbgDati->verticalHeader()->hide();
   dbgDati->setEditTriggers(QAbstractItemView::NoEditTriggers);
   dbgDati->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -56,7 +62,8 @@ TfmZurScegliIrap::TfmZurScegliIrap(TClientDataSet& frontespizio, TZurChoiceMode 
     const int row = dbgDati->rowCount();
     dbgDati->insertRow(row);
     dbgDati->setItem(row, 0, new QTableWidgetItem(FieldText(frontespizio, "SIRAPCODFIS")));
-    dbgDati->setItem(row, 1, new QTableWidgetItem(FieldText(frontespizio, "IIRAPID")));
+    dbgDati->setItem(row, 1, new QTableWidgetItem(FieldText(frontespizio, "SIRAPDENOM")));
+    dbgDati->setItem(row, kIdColumn, new QTableWidgetItem(FieldText(frontespizio, "IIRAPID")));
     frontespizio.Next();
   }
   frontespizio.First();
@@ -91,12 +98,12 @@ TfmZurScegliIrap::TfmZurScegliIrap(TClientDataSet& frontespizio, TZurChoiceMode 
 
 void TfmZurScegliIrap::buOkClick() {
   const int row = dbgDati->currentRow();
-  if (row < 0 || !dbgDati->item(row, 1)) {
+  if (row < 0 || !dbgDati->item(row, kIdColumn)) {
     VxShowMessage(QStringLiteral("E' necessario selezionare un codice fiscale per procedere!"),
                   TMsgDlgType::Error);
     return;
   }
-  m_result = dbgDati->item(row, 1)->text().toInt();
+  m_result = dbgDati->item(row, kIdColumn)->text().toInt();
   accept();
 }
 

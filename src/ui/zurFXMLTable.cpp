@@ -77,12 +77,13 @@ TfmZurXMLTable::TfmZurXMLTable(const QString& tableName, QWidget* parent)
   titles->setSectionResizeMode(QHeaderView::Interactive);
   titles->setStretchLastSection(true);
   titles->setSortIndicatorShown(true);
+  dgDati->setAccessibleName(QStringLiteral("Codici della tabella"));
   QHeaderView* indicator = dgDati->verticalHeader();
   indicator->setDefaultSectionSize(dgDati->fontMetrics().height() + 6);
   indicator->setSectionResizeMode(QHeaderView::Fixed);
   indicator->setMinimumWidth(16);
 
-  Label1 = new QLabel(QStringLiteral("Cerca nel campo:"), this);
+  Label1 = new QLabel(QStringLiteral("&Cerca nel campo:"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   laNomeCampo = new QLabel(this);
   laNomeCampo->setObjectName(QStringLiteral("laNomeCampo"));
@@ -93,10 +94,10 @@ TfmZurXMLTable::TfmZurXMLTable(const QString& tableName, QWidget* parent)
   edCerca->setObjectName(QStringLiteral("edCerca"));
   Label1->setBuddy(edCerca);
 
-  buOk = new QPushButton(QStringLiteral("Ok"), this);
+  buOk = new QPushButton(QStringLiteral("&Ok"), this);
   buOk->setObjectName(QStringLiteral("buOk"));
   buOk->setDefault(true);
-  buAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
+  buAnnulla = new QPushButton(QStringLiteral("&Annulla"), this);
   buAnnulla->setObjectName(QStringLiteral("buAnnulla"));
 
   auto* search = new QHBoxLayout;

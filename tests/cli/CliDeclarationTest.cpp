@@ -253,7 +253,9 @@ TEST_P(TCliDeclaration, DeleteAsksForConfirmation) {
   const QString before = Dump();
   TRun unanswered = Run({Q("delete"), Q("rssmra80a01h501u")});
   EXPECT_EQ(unanswered.rc, 2) << unanswered;
-  EXPECT_TRUE(unanswered.err.contains(Q("Confermi la cancellazione del modello?"))) << unanswered;
+  // The question names the declaration it would delete.
+  EXPECT_TRUE(unanswered.err.contains(Q("Confermi la cancellazione del modello? (RSSMRA80A01H501U")))
+      << unanswered;
   TRun no = Run({Q("--no"), Q("delete"), Q("rssmra80a01h501u")});
   EXPECT_EQ(no.rc, 3) << no;
   EXPECT_EQ(Dump(), before);

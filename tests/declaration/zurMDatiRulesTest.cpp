@@ -2,9 +2,9 @@
 // the catalogue's structure without a database.
 #include "declaration/ZurCatalogue.h"
 #include "declaration/zurMDati.h"
-#include "support/ScriptedPlatform.h"
 #include "platform/ZurError.h"
 #include "support/DeclarationFixture.h"
+#include "support/ScriptedPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -312,11 +312,20 @@ TEST(ZurDatiChoice, DeleteCancelledAtTheChoiceOrTheQuestionChangesNothing) {
   EXPECT_FALSE(dati.Delete());
   platform.AnswerChoice(0); // the dialog closed without a choice
   EXPECT_FALSE(dati.Delete());
-  platform.AnswerChoice(1000001);
+  // The question names the declaration chosen, not the one on screen, and
+  // Enter answers No.
+  dati.cdsFrontespizio.Last();
+  dati.cdsFrontespizio.Edit();
+  Fld(dati.cdsFrontespizio, "SIRAPDENOM").SetAsString(Q("COMUNE DI PROVA"));
+  dati.cdsFrontespizio.Post();
+  dati.cdsFrontespizio.MergeChangeLog();
+  platform.AnswerChoice(1000002);
   platform.AnswerMessage(TModalResult::No);
   EXPECT_FALSE(dati.Delete());
   EXPECT_EQ(platform.messages(), QStringList{Q("Confermi la cancellazione del modello?")});
   EXPECT_EQ(platform.calls().back().type, TMsgDlgType::Confirmation);
+  EXPECT_EQ(platform.calls().back().detail, Q("RSSMRA80A01H501U \u2013 COMUNE DI PROVA"));
+  EXPECT_EQ(platform.calls().back().defaultAnswer, TModalResult::No);
   EXPECT_EQ(dati.cdsFrontespizio.RecordCount(), 2);
   EXPECT_EQ(dati.cdsFrontespizio.ChangeCount(), 0) << "nothing deleted, nothing saved";
 }

@@ -259,10 +259,18 @@ TEST_F(PrintDriver, PrintTemplateAsksForTheModelAndTheDestination) {
   }
 }
 
-// The vendor line must show on A4 and stay clear of the form, whose boxes
-// start 12 mm from the left edge.
+// The imprint line must show on A4 and stay clear of the form, whose boxes
+// start 12 mm from the left edge; it names the program and its version and
+// no company.
 TEST_F(PrintDriver, TheImprintShowsAlongTheLeftEdgeOutsideTheForm) {
   m_dati.PrintQuadroIK(Out("ik.pdf"));
+  QStringList words;
+  const auto pages = PdfWords(Out("ik.pdf"));
+  ASSERT_FALSE(pages.empty());
+  for (const TWord& w : pages.front())
+    if (w.xMax < 12.0) words << w.text;
+  EXPECT_EQ(words.join(u' '),
+            QStringLiteral("zur24 - Gestione IRAP scuole - versione ") + QStringLiteral(ZUR_VERSION));
   const TBox b = WordBox(Out("ik.pdf"), QStringLiteral("zur24"));
   ASSERT_GE(b.xMin, 0) << "imprint not found";
   EXPECT_GT(b.xMin / kPt, 3.0);

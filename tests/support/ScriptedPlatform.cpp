@@ -47,6 +47,13 @@ TModalResult TScriptedPlatform::MessageDlg(const QString& text, TMsgDlgType type
   return r;
 }
 
+TModalResult TScriptedPlatform::Ask(const TZurQuestion& question) {
+  const TModalResult r = MessageDlg(question.text, question.type, question.buttons);
+  m_calls.back().detail = question.detail;
+  m_calls.back().defaultAnswer = question.defaultAnswer;
+  return r;
+}
+
 bool TScriptedPlatform::InputQuery(const QString& caption, const QString& prompt, QString& value) {
   m_calls.push_back({QStringLiteral("input"), caption + QLatin1Char('|') + prompt, TMsgDlgType::Information,
                      TMsgDlgButtons::OK, value});

@@ -18,6 +18,8 @@ public:
     TMsgDlgType type = TMsgDlgType::Information;
     TMsgDlgButtons buttons = TMsgDlgButtons::OK;
     QString proposal{}; // "input": what the box offered before the answer
+    QString detail{};   // "message" asked with Ask: the line below the text
+    TModalResult defaultAnswer = TModalResult::None;
   };
 
   // Installs itself as the platform in force; the destructor restores the
@@ -41,6 +43,8 @@ public:
   void clear();
 
   TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+  // Recorded as a "message" with its detail and default answer.
+  TModalResult Ask(const TZurQuestion& question) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
   bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
                          const QString& title, const QString& initialDir, bool saveDialog) override;

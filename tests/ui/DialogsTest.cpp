@@ -145,7 +145,7 @@ protected:
 
   static QAction* Find(QMenu* menu, const QString& caption) {
     for (QAction* a : menu->actions()) {
-      if (a->text() == caption) return a;
+      if (QString(a->text()).remove(QLatin1Char('&')) == QString(caption).remove(QLatin1Char('&'))) return a;
       if (a->menu())
         if (QAction* sub = Find(a->menu(), caption)) return sub;
     }

@@ -209,7 +209,8 @@ TEST_F(TFramesTest, DeveloperModeNamesTheFieldsAndCollectsAFramesList) {
   // The frame with the focus is the selected one, and the caption says so.
   w->paMain->setCurrentIndex(TfmZurMain::pgIK);
   In<QLineEdit>(w->frZurQuadroIK1, "FIKVALIRAP1")->setFocus(Qt::OtherFocusReason);
-  EXPECT_EQ(w->windowTitle(), Q("frZurQuadroIK1 - Modello IRAP/2025 Redd.24"));
+  EXPECT_EQ(w->windowTitle(), Q("frZurQuadroIK1 - Modello IRAP/2025 Redd.24 \u2014 97123450583 ISTITUTO "
+                                "COMPRENSIVO VIA DELLE BETULLE[*]"));
 
   // The regional rows list each field once, the region lookup with its width,
   // the row label not at all; the key is shown in developer mode.
@@ -226,7 +227,7 @@ TEST_F(TFramesTest, DeveloperModeNamesTheFieldsAndCollectsAFramesList) {
   platform.AnswerFile(list);
   w->frZurQuadroIRVar1->Control(Q("FIRBASEIMP"))->setFocus(Qt::OtherFocusReason);
   for (QAction* a : w->mnDev->actions())
-    if (a->text() == Q("Salva lista DataField con nome...")) a->trigger();
+    if (a->text() == Q("&Salva lista DataField con nome...")) a->trigger();
   QFile saved(list);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(saved.readAll()).split(u'\n', Qt::SkipEmptyParts), fields);

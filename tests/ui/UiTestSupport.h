@@ -29,7 +29,12 @@ public:
     QString text;
     TMsgDlgType type;
     TMsgDlgButtons buttons;
+    QString detail{};
+    TModalResult defaultAnswer = TModalResult::None;
   };
+  // While set, questions are recorded and then shown in the real message
+  // box, which the test answers with WhenModal.
+  bool realBoxes = false;
 
   void AnswerMessage(TModalResult r) { m_answers.push_back(r); }
   void AnswerInput(const QString& v, bool ok = true) { m_inputs.push_back({v, ok}); }
@@ -43,8 +48,18 @@ public:
   // The titles of the file dialogs shown, "Salva: " or "Apri: " before each.
   QStringList fileDialogs;
 
+  TModalResult Ask(const TZurQuestion& q) override {
+    messages.push_back({q.text, q.type, q.buttons, q.detail, q.defaultAnswer});
+    return Answer(q);
+  }
   TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override {
     messages.push_back({text, type, buttons});
+    return Answer({text, QString(), type, buttons});
+  }
+  TModalResult Answer(const TZurQuestion& q) {
+    const QString& text = q.text;
+    const TMsgDlgButtons buttons = q.buttons;
+    if (realBoxes) return TZurQtPlatform::Ask(q);
     if (!m_answers.empty()) {
       const TModalResult r = m_answers.front();
       m_answers.pop_front();

@@ -89,12 +89,12 @@ TEST(TfmZurXMLTable, SearchesSortsAndMovesWithTheKeysWhereverTheFocusIs) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     EXPECT_EQ(dlg.windowTitle(), Q("Codici regione"));
     EXPECT_FALSE(dlg.paDescrizione->isVisible()) << "CODREG non ha descrizione";
-    EXPECT_EQ(dlg.Label1->text(), Q("Cerca nel campo:"));
+    EXPECT_EQ(dlg.Label1->text(), Q("&Cerca nel campo:"));
     EXPECT_EQ(dlg.laNomeCampo->text(), Q("CODICE"));
     EXPECT_TRUE(dlg.laNomeCampo->font().bold());
-    EXPECT_EQ(dlg.buOk->text(), Q("Ok"));
+    EXPECT_EQ(dlg.buOk->text(), Q("&Ok"));
     EXPECT_TRUE(dlg.buOk->isDefault());
-    EXPECT_EQ(dlg.buAnnulla->text(), Q("Annulla"));
+    EXPECT_EQ(dlg.buAnnulla->text(), Q("&Annulla"));
     EXPECT_TRUE(dlg.edCerca->hasFocus());
     ASSERT_EQ(dlg.dgDati->rowCount(), 21);
     EXPECT_EQ(dlg.dgDati->item(2, 1)->text(), Q("PROVINCIA AUTONOMA DI BOLZANO"));
@@ -266,7 +266,9 @@ TEST(TfmZurXMLTable, ChooseCodeFillsTheFieldOnlyOnOkWithARow) {
   // No file: only the warning, no dialog.
   platform.Clear();
   QFile::remove(zur::CodeTableFile());
-  QTimer::singleShot(2000, [] {
+  // The watch ends with the test, so it never judges another test's dialogs.
+  QObject watch;
+  QTimer::singleShot(2000, &watch, [] {
     if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
       ADD_FAILURE() << "una finestra senza il file delle tabelle";
       dlg->reject();

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -42,7 +43,9 @@ TEST_F(TZurMainTest, FirstRunCreatesTheSchoolsDeclarationAndTheMenuFollowsItsRul
   EXPECT_EQ(Dati().CurrentDeclarationId(), 1000001);
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->isMaximized());
-  EXPECT_EQ(w->windowTitle(), Q("Modello IRAP/2025 Redd.24"));
+  EXPECT_EQ(w->windowTitle(), Q("Modello IRAP/2025 Redd.24 \u2014 97123450583 ISTITUTO COMPRENSIVO VIA DELLE "
+                                "BETULLE[*]"));
+  EXPECT_EQ(w->isWindowModified(), Dati().Modified());
   EXPECT_EQ(w->StatusPanel->text(), Q("Provvedimento di approvazione del 14/03/2025"));
 
   ASSERT_EQ(w->paMain->count(), 5);
@@ -64,10 +67,11 @@ TEST_F(TZurMainTest, FirstRunCreatesTheSchoolsDeclarationAndTheMenuFollowsItsRul
             (QStringList{Q("&Frontespizio"), Q("Quadro I&K"), Q("Quadro I&R  1-34"), Q("&Quadro IR 35-43"),
                          Q("Quadro I&S")}));
   EXPECT_EQ(Captions(w->mnUtilita),
-            (QStringList{Q("Crea&zione file telematico"), Q("Visualizza dettaglio errori")}));
-  EXPECT_EQ(Captions(w->mnHelp), (QStringList{Q("Notizie sull'aggiornamento"), Q("Istruzioni"), Q("-"),
+            (QStringList{Q("Crea&zione file telematico"), Q("&Visualizza dettaglio errori")}));
+  EXPECT_EQ(Captions(w->mnHelp), (QStringList{Q("&Notizie sull'aggiornamento"), Q("I&struzioni"), Q("-"),
                                               Q("&Informazioni su...")}));
   EXPECT_EQ(w->miSalva->shortcut(), QKeySequence(Q("Ctrl+S")));
+  EXPECT_EQ(w->miStampa->shortcut(), QKeySequence(Q("Ctrl+P"))) << "shown beside Stampa in the menu";
   EXPECT_EQ(w->miImport->shortcut(), QKeySequence(Q("Ctrl+I")));
   EXPECT_FALSE(w->mnDev->menuAction()->isVisible()) << "senza il file ETC/ZUR/dev";
   for (QAction* a : {w->miNuovo, w->miApri, w->miSalva, w->miImport, w->miStampa})
@@ -154,6 +158,10 @@ TEST_F(TZurMainTest, OpenNewAndDeleteGoThroughTheChoiceDialog) {
     EXPECT_EQ(dlg->windowTitle(), Q("Scelta modello di lavoro"));
     label = choice->Label1->text();
     EXPECT_EQ(choice->dbgDati->rowCount(), 2);
+    // The name beside the code.
+    EXPECT_EQ(choice->dbgDati->item(0, 0)->text(), Q(kSchool));
+    EXPECT_EQ(choice->dbgDati->item(0, 1)->text(), Q("ISTITUTO COMPRENSIVO VIA DELLE BETULLE"));
+    EXPECT_FALSE(choice->dbgDati->isColumnHidden(1));
     EXPECT_EQ(choice->buNew->text(), Q("&Nuovo"));
     QTest::keyClick(choice->dbgDati, Qt::Key_Down);
     QTest::mouseClick(choice->buOk, Qt::LeftButton);
@@ -205,6 +213,29 @@ TEST_F(TZurMainTest, OpenNewAndDeleteGoThroughTheChoiceDialog) {
   EXPECT_EQ(label, Q("Scegliere il codice fiscale relativo\nalla dichiarazione da eliminare"));
   EXPECT_EQ(Dati().cdsFrontespizio.RecordCount(), 2);
 
+  // Chosen, the real question names the declaration below its text and Enter
+  // answers its default, No: nothing is deleted.
+  platform.realBoxes = true;
+  QString detail, defaultButton;
+  WhenModal([&](QWidget* dlg) {
+    auto* choice = dynamic_cast<TfmZurScegliIrap*>(dlg);
+    ASSERT_NE(choice, nullptr);
+    choice->dbgDati->setCurrentCell(0, 0);
+    WhenModal([&](QWidget* box) {
+      auto* question = qobject_cast<QMessageBox*>(box);
+      ASSERT_NE(question, nullptr);
+      detail = question->informativeText();
+      defaultButton = question->defaultButton() ? question->defaultButton()->text() : QString();
+      QTest::keyClick(question, Qt::Key_Return);
+    });
+    QTest::mouseClick(choice->buOk, Qt::LeftButton);
+  });
+  w->miElimina->trigger();
+  platform.realBoxes = false;
+  EXPECT_EQ(detail, Q(kSchool) + Q(" \u2013 ISTITUTO COMPRENSIVO VIA DELLE BETULLE"));
+  EXPECT_EQ(defaultButton, Q("&No"));
+  EXPECT_EQ(Dati().cdsFrontespizio.RecordCount(), 2);
+
   // Chosen and confirmed: the declaration is gone, the other becomes current.
   platform.Clear();
   WhenModal([](QWidget* dlg) {
@@ -247,10 +278,17 @@ TEST_F(TZurMainTest, PrintAndCloseAskToSaveAndAFailedSaveKeepsTheEdits) {
   ASSERT_NE(w, nullptr);
   // Developer mode shows the Dev menu (its tools have their own tests).
   EXPECT_TRUE(w->mnDev->menuAction()->isVisible());
-  // Ctrl+P opens the print submenu.
+  // Ctrl+P opens the print submenu where the clerk expects it: inside the
+  // open File menu, on "Stampa", with its first page active for the arrows.
+  w->activateWindow();
   QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_TRUE(w->mnFile->isVisible());
+  EXPECT_EQ(w->menuBar()->activeAction(), w->mnFile->menuAction());
+  EXPECT_EQ(w->mnFile->activeAction(), w->miStampa);
   EXPECT_TRUE(w->mnStampa->isVisible());
+  EXPECT_EQ(w->mnStampa->activeAction(), w->miStampaFrontespizio);
   w->mnStampa->hide();
+  w->mnFile->hide();
   // The release notes open once, at the first show, and the marker goes.
   EXPECT_EQ(platform.opened, QStringList{Root("USR/FR2024/Res/NoteAgg/news.pdf")});
   EXPECT_FALSE(QFile::exists(marker.fileName()));
