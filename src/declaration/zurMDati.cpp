@@ -193,7 +193,7 @@ TNymDBCds& TdmZurDati::RequireStore() const {
 bool TdmZurDati::LoadAll() {
   TNymDBCds& store = RequireStore();
   TZurDeclarationRegistry registry = Registry();
-  registry.Ensure();
+  registry.Ensure([&store] { return store.AllocateDeclarationId() - 1; });
   // Read before the data: a save by another workstation in between then
   // shows as a newer version, and this one refuses to overwrite it, instead
   // of the other way round.
@@ -296,7 +296,7 @@ void TdmZurDati::RaiseVersions(TNymDBCds::TBatch& batch, const std::set<int>& id
   for (const int id : ids) {
     const auto entry = m_registry.find(id);
     if (entry == m_registry.end()) continue; // stored twice by an older program: not registered
-    switch (registry.Raise(id, entry->second.version)) {
+    switch (registry.Raise(id, entry->second.version, entry->second.fiscalCode)) {
     case TZurDeclarationRegistry::TRaise::Raised:
       raised[id] = entry->second.version + 1;
       break;
@@ -484,7 +484,7 @@ int TdmZurDati::NewDeclaration() {
     // Another workstation may have created it after this one loaded the
     // data; the batch rolls back as the exception leaves its scope.
     if (registry.IdOfFiscalCode(upper) != 0) throw TDuplicateCode();
-    newId = std::max(store.AllocateDeclarationId(), registry.MaxId() + 1);
+    newId = registry.NextId(store.AllocateDeclarationId());
     restore.Dismiss();
     cdsFrontespizio.Append();
     try {
