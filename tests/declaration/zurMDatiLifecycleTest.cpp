@@ -606,6 +606,51 @@ TEST_P(TDeclarationLifecycle, ADeletedDeclarationsIdIsNeverGivenAgain) {
   store.reset();
 }
 
+// Another workstation holding the database, the whole of it (SQLite) or the
+// registry's table or one of its rows (PostgreSQL): the save waits no longer
+// than the busy wait, fails with a message the clerk can act on, writes
+// nothing and keeps the edits; once the lock is released it goes through.
+TEST_P(TDeclarationLifecycle, ASaveWhileAnotherWorkstationHoldsTheDatabaseIsNamedAndRetried) {
+  ASSERT_EQ(NewDeclaration(kSchool), 1000001);
+  Conn().SetBusyTimeoutMs(300);
+  auto holder = Db().OpenAnother();
+  const auto exec = [&holder](const QString& sql) {
+    QSqlQuery q(holder->Database());
+    ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+  };
+  const QStringList locks = IsSQLite() ? QStringList{Q("BEGIN EXCLUSIVE")}
+                                       : QStringList{Q("LOCK TABLE tzur_dichiarazioni IN EXCLUSIVE MODE"),
+                                                     Q("SELECT * FROM tzur_dichiarazioni FOR UPDATE")};
+  int value = 0;
+  for (const QString& lock : locks) {
+    SCOPED_TRACE(lock.toStdString());
+    const qint64 rows = StoredRows();
+    ++value;
+    dati->cdsQuadroIK.Edit();
+    Fld(dati->cdsQuadroIK, "FIKVALIRAP1").SetAsCurrency(Currency::FromUnits(value));
+    if (!IsSQLite()) exec(Q("BEGIN"));
+    exec(lock);
+    try {
+      dati->SaveAll(false);
+      ADD_FAILURE() << "saved over another workstation's lock";
+    } catch (const EZurError& e) {
+      EXPECT_TRUE(e.message().startsWith(Q("La banca dati è occupata da un'altra postazione: riprovare tra "
+                                           "qualche istante.\n")))
+          << e.message().toStdString();
+    }
+    exec(Q("ROLLBACK"));
+    EXPECT_TRUE(dati->Modified());
+    EXPECT_EQ(Fld(dati->cdsQuadroIK, "FIKVALIRAP1").AsCurrency(), Currency::FromUnits(value))
+        << "the edit stays";
+    EXPECT_EQ(StoredRows(), rows) << "a busy save wrote something";
+    dati->SaveAll(false);
+    EXPECT_FALSE(dati->Modified());
+    auto check = Fresh();
+    ASSERT_TRUE(check->EnterDeclaration(1000001));
+    EXPECT_EQ(Fld(check->cdsQuadroIK, "FIKVALIRAP1").AsCurrency(), Currency::FromUnits(value));
+  }
+}
+
 // A save of all five pages and a delete, each failing at every statement
 // that writes a stored value in turn: every failure leaves the database as
 // it was and the changes pending, and the first save that gets through
