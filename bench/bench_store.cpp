@@ -399,8 +399,9 @@ void BM_SaveOneTransactionRatio(benchmark::State& state) {
   TDataSets sets = LoadAll(db, *store);
   const int target = db.Declarations() / 2 + 1;
   TZurDeclarationRegistry registry(db.Connection(), store->Program(), store->Year());
-  registry.Ensure();
-  registry.Adopt(target, QStringLiteral("BENCH%1").arg(target));
+  registry.Ensure([&store] { return store->AllocateDeclarationId() - 1; });
+  const QString code = QStringLiteral("BENCH%1").arg(target);
+  registry.Adopt(target, code);
   int version = registry.Entries()[target].version;
   int round = 0;
   double separate = 0, batch = 0;
@@ -414,7 +415,7 @@ void BM_SaveOneTransactionRatio(benchmark::State& state) {
     const auto t2 = std::chrono::steady_clock::now();
     {
       TNymDBCds::TBatch one(*store);
-      TZurDeclarationRegistry(one.Connection(), store->Program(), store->Year()).Raise(target, version);
+      TZurDeclarationRegistry(one.Connection(), store->Program(), store->Year()).Raise(target, version, code);
       for (size_t k = 0; k < sets.size(); ++k)
         one.Save(*sets[k], db.StructureList()[k].table);
       one.Commit();

@@ -225,6 +225,14 @@ const std::vector<TTableDecl>& TFamilySchema::Tables() {
         {"scodfiscale", K::Text, 100, true},
         {"iversione", K::Integer, 0, true, "1"}},
        {"UNIQUE (sprogramma, ianno, scodfiscale)"}},
+      // The last declaration id given, raised in the transaction that creates
+      // a declaration and never lowered, so that the id of a deleted
+      // declaration is never given again (a workstation that still has it
+      // loaded would otherwise save over its successor). Added like
+      // tzur_dichiarazioni.
+      {"tzur_contatori",
+       {{"snome", K::Text, 40, true}, {"ivalore", K::Integer, 0, true}},
+       {"PRIMARY KEY (snome)"}},
 
       // --- registry of the school --------------------------------------------------
       {"treg_regioni", {{"iregid", K::Key}, {"sregdesc", K::Text, 60, true}}, {}},

@@ -8,6 +8,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -32,6 +33,10 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
 } // namespace
 
 TVxSQLConnection::TVxSQLConnection() = default;
+
+void TVxSQLConnection::KeepUntilTransactionEnds(std::unique_ptr<QSqlQuery> query) {
+  if (query) m_failedStatements.push_back(std::move(query));
+}
 
 TVxSQLConnection::~TVxSQLConnection() {
   Close();
@@ -92,7 +97,7 @@ bool TVxSQLConnection::Open() {
         if (!handle) {
           m_lastError = QStringLiteral("Il driver SQLite non espone la connessione.");
         } else {
-          sqlite3_busy_timeout(handle, BusyTimeoutMs);
+          sqlite3_busy_timeout(handle, m_busyTimeoutMs);
           char* error = nullptr;
           if (sqlite3_exec(handle, "PRAGMA foreign_keys = ON", nullptr, nullptr, &error) != SQLITE_OK) {
             m_lastError = QString::fromUtf8(error);
@@ -106,8 +111,11 @@ bool TVxSQLConnection::Open() {
       } else {
         // libpq's default notice processor writes notices and warnings to
         // stderr; the program reports through exceptions only.
+        // lock_timeout makes a statement that waits for another session's
+        // lock fail like SQLite's busy timeout, instead of waiting forever.
         QSqlQuery setup(db);
-        if (!setup.exec(QStringLiteral("SET client_min_messages TO error")))
+        if (!setup.exec(QStringLiteral("SET client_min_messages TO error")) ||
+            !setup.exec(QStringLiteral("SET lock_timeout = %1").arg(m_busyTimeoutMs)))
           m_lastError = DriverMessage(setup.lastError());
         else
           ok = true;
@@ -128,7 +136,18 @@ bool TVxSQLConnection::Open() {
   return true;
 }
 
+void TVxSQLConnection::SetBusyTimeoutMs(int milliseconds) {
+  m_busyTimeoutMs = std::max(0, milliseconds);
+  if (!Connected()) return;
+  if (m_dialect.IsSQLite()) {
+    if (sqlite3* handle = SqliteHandle(Database())) sqlite3_busy_timeout(handle, m_busyTimeoutMs);
+    return;
+  }
+  ExecOrThrow(QStringLiteral("SET lock_timeout = %1").arg(m_busyTimeoutMs));
+}
+
 void TVxSQLConnection::Close() {
+  m_failedStatements.clear();
   if (m_connectionName.isEmpty()) return;
   {
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -175,6 +194,7 @@ void TVxSQLConnection::CommitTransaction() {
   QSqlDatabase db = Database();
   const bool ok = db.commit();
   m_inTransaction = false;
+  m_failedStatements.clear();
   if (!ok) throw EZurError(DriverMessage(db.lastError()), EZurError::Kind::Database);
 }
 
@@ -196,5 +216,6 @@ void TVxSQLConnection::RollbackTransaction() {
   QSqlDatabase db = Database();
   const bool ok = db.rollback();
   m_inTransaction = false;
+  m_failedStatements.clear();
   if (!ok) throw EZurError(DriverMessage(db.lastError()), EZurError::Kind::Database);
 }

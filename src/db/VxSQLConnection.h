@@ -5,6 +5,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
+#include <vector>
+
+class QSqlQuery;
 
 // One connection to the family database, SQLite file or PostgreSQL server.
 // Query objects (TZurQuery), transactions (TVxTransaction) and GenerateID work
@@ -23,9 +26,9 @@ public:
   const QString& DatabaseUrl() const { return m_url; }
 
   // Opens the connection; on failure returns false and leaves the driver's
-  // message in LastError(). Already open: true. On SQLite it also sets the
-  // busy timeout (other programs of the family share the file), turns on
-  // foreign keys and registers pnym_getcrofiscale and nym_importo.
+  // message in LastError(). Already open: true. It sets the busy timeout
+  // (other programs of the family share the database); on SQLite it also
+  // turns on foreign keys and registers pnym_getcrofiscale and nym_importo.
   bool Open();
   // Closes; an open transaction is rolled back by the server. Never throws.
   void Close();
@@ -47,13 +50,27 @@ public:
   // transaction ended by an error inside SQLite is seen as ended.
   bool InTransaction() const;
 
+  // Keeps a statement that failed inside a PostgreSQL transaction until the
+  // transaction ends: the server refuses to release a prepared statement
+  // while the transaction is aborted, and the driver would complain on the
+  // error output. Used by TZurQuery.
+  void KeepUntilTransactionEnds(std::unique_ptr<QSqlQuery> query);
+
   // Used by TVxTransaction; each throws EZurError(Database) on failure.
   void BeginTransaction();
   void CommitTransaction();
   void RollbackTransaction();
 
-  // Milliseconds an SQLite statement waits for another program's lock.
+  // Milliseconds a statement waits for a lock another program holds before
+  // it fails with the engine's "busy" error (SQLite's busy timeout,
+  // PostgreSQL's lock_timeout), so that no workstation waits without end for
+  // one that is stuck inside its save.
   static constexpr int BusyTimeoutMs = 15000;
+  // The wait of this connection, BusyTimeoutMs unless set; takes effect at
+  // once on an open connection (EZurError when the server refuses it) and
+  // at every Open. Tests shorten it to see a busy database fail quickly.
+  void SetBusyTimeoutMs(int milliseconds);
+  int BusyTimeout() const { return m_busyTimeoutMs; }
 
 private:
   void ExecOrThrow(const QString& sql);
@@ -64,4 +81,6 @@ private:
   QString m_connectionName;
   QString m_lastError;
   bool m_inTransaction = false;
+  int m_busyTimeoutMs = BusyTimeoutMs;
+  std::vector<std::unique_ptr<QSqlQuery>> m_failedStatements;
 };

@@ -4,7 +4,7 @@
 
 namespace {
 
-enum class TDbFailure { Other, DiskFull, ReadOnly, Unreachable, ConnectionLost };
+enum class TDbFailure { Other, DiskFull, ReadOnly, Unreachable, ConnectionLost, Busy };
 
 bool ContainsAny(const QString& text, const QStringList& parts) {
   for (const QString& p : parts)
@@ -18,9 +18,12 @@ TDbFailure Classify(const QString& text, const QString& code, bool connecting) {
   bool isInt = false;
   const int sqlite = code.toInt(&isInt) & 0xFF;
   if (isInt && code.size() < 5) {
-    if (sqlite == 13) return TDbFailure::DiskFull; // SQLITE_FULL
-    if (sqlite == 8) return TDbFailure::ReadOnly;  // SQLITE_READONLY
+    if (sqlite == 13) return TDbFailure::DiskFull;           // SQLITE_FULL
+    if (sqlite == 8) return TDbFailure::ReadOnly;            // SQLITE_READONLY
+    if (sqlite == 5 || sqlite == 6) return TDbFailure::Busy; // SQLITE_BUSY, SQLITE_LOCKED
   }
+  // lock_not_available: lock_timeout ran out, or NOWAIT found the lock taken.
+  if (code == QLatin1String("55P03")) return TDbFailure::Busy;
   if (code == QLatin1String("53100")) return TDbFailure::DiskFull;
   if (code == QLatin1String("25006")) return TDbFailure::ReadOnly;
   if (code.startsWith(QLatin1String("57P0"))) return TDbFailure::ConnectionLost;
@@ -36,6 +39,9 @@ TDbFailure Classify(const QString& text, const QString& code, bool connecting) {
                    QStringLiteral("connection to server was lost"), QStringLiteral("connection not open"),
                    QStringLiteral("SSL SYSCALL")}))
     return TDbFailure::ConnectionLost;
+  if (ContainsAny(text, {QStringLiteral("database is locked"), QStringLiteral("database table is locked"),
+                         QStringLiteral("lock timeout")}))
+    return TDbFailure::Busy;
   if (code.startsWith(QLatin1String("08")))
     return connecting ? TDbFailure::Unreachable : TDbFailure::ConnectionLost;
   if (ContainsAny(text, {QStringLiteral("could not connect"), QStringLiteral("connection refused"),
@@ -63,6 +69,8 @@ QString Italian(TDbFailure failure) {
     return QStringLiteral(
         "La connessione al database si è interrotta: i dati dell'operazione in corso non sono "
         "stati registrati. Riavviare il programma e ripetere l'operazione.");
+  case TDbFailure::Busy:
+    return QStringLiteral("La banca dati è occupata da un'altra postazione: riprovare tra qualche istante.");
   case TDbFailure::Other:
     break;
   }

@@ -5,7 +5,8 @@
 
 // The message a clerk reads when the database fails. The failures a clerk
 // can do something about (a full disk, a read-only database, a server that
-// cannot be reached, a connection lost halfway) are named in Italian, with
+// cannot be reached, a connection lost halfway, a database that another
+// workstation keeps locked beyond the busy wait) are named in Italian, with
 // what to do, and followed on a new line by the engine's own text, which the
 // technician needs; any other failure is the engine's text alone.
 QString ZurDbMessage(const QSqlError& error);

@@ -419,6 +419,10 @@ void TZurQuery::Run(bool wantRows) {
   if (!ok) {
     const QString message = DriverMessage(m_query->lastError());
     m_query->finish();
+    if (m_prepared && !m_connection->Dialect().IsSQLite() && m_connection->InTransaction()) {
+      m_connection->KeepUntilTransactionEnds(std::move(m_query));
+      m_prepared = false;
+    }
     throw EZurError(message, EZurError::Kind::Database);
   }
   if (!wantRows) {

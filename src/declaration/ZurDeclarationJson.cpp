@@ -4,11 +4,11 @@
 #include "declaration/zurMDati.h"
 #include "platform/ZurError.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSet>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -203,11 +203,28 @@ bool IsRefusedControl(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+// The first control character or Unicode noncharacter of a decoded text,
+// as a finding. Noncharacters (U+FDD0-U+FDEF and the last two code points
+// of every plane) are not stored alike by both engines: SQLite gives U+FFFE
+// and U+FFFF back as U+FFFD.
+std::optional<QString> RefusedCharacter(const QString& text) {
+  for (const char32_t c : text.toUcs4()) {
+    const QString code = QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+    if (IsRefusedControl(c)) return QStringLiteral("carattere di controllo U+%1 in un testo").arg(code);
+    if (QChar::isNonCharacter(c))
+      return QStringLiteral("U+%1 in un testo: non è un carattere Unicode e non può essere registrato")
+          .arg(code);
+  }
+  return std::nullopt;
+}
+
 std::optional<TJsonFinding> ScanJson(const QByteArray& bytes) {
   struct TFrame {
     bool object;
     bool expectName;
-    QSet<QString> names;
+    // Names are matched to fields without regard to case, so they repeat
+    // without regard to case too: case-folded name -> name as written.
+    QHash<QString, QString> names;
   };
   std::vector<TFrame> stack;
   const qsizetype n = bytes.size();
@@ -237,19 +254,22 @@ std::optional<TJsonFinding> ScanJson(const QByteArray& bytes) {
                               i - 1};
         i += paired ? 10 : 4;
       }
-      // Controls written raw or escaped alike show in the decoded text.
+      // Characters written raw or escaped alike show in the decoded text.
       const QByteArray raw = bytes.mid(start, i - start + 1);
       const QString text = QJsonDocument::fromJson("[" + raw + "]").array().at(0).toString();
-      for (const QChar ch : text)
-        if (IsRefusedControl(ch.unicode()))
-          return TJsonFinding{QStringLiteral("carattere di controllo U+%1 in un testo")
-                                  .arg(QString::number(ch.unicode(), 16).toUpper().rightJustified(4, u'0')),
-                              start};
+      if (const std::optional<QString> why = RefusedCharacter(text)) return TJsonFinding{*why, start};
       if (!stack.empty() && stack.back().object && stack.back().expectName) {
-        if (stack.back().names.contains(text))
-          return TJsonFinding{
-              QStringLiteral("il nome \"%1\" è indicato due volte nello stesso oggetto").arg(text), start};
-        stack.back().names.insert(text);
+        const QString folded = text.toCaseFolded();
+        if (const auto seen = stack.back().names.constFind(folded); seen != stack.back().names.cend()) {
+          if (*seen == text)
+            return TJsonFinding{
+                QStringLiteral("il nome \"%1\" è indicato due volte nello stesso oggetto").arg(text), start};
+          return TJsonFinding{QStringLiteral("i nomi \"%1\" e \"%2\" indicano lo stesso campo (maiuscole e "
+                                             "minuscole non contano) nello stesso oggetto")
+                                  .arg(*seen, text),
+                              start};
+        }
+        stack.back().names.insert(folded, text);
         stack.back().expectName = false;
       }
     }

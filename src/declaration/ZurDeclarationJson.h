@@ -16,9 +16,10 @@ class TdmZurDati;
 // Stricter than JSON itself, so that what is stored is exactly what was
 // written: refuses, with EZurError(Kind::File) naming the byte position, a
 // text that is not JSON or not an object, a control character in a text
-// (raw or escaped) other than tab, CR and LF, a \u escape of half a
-// surrogate pair, and a name given twice in one object (which JSON readers
-// would silently resolve by keeping one of the values).
+// (raw or escaped) other than tab, CR and LF, a Unicode noncharacter (U+FFFE,
+// U+FFFF, U+FDD0-U+FDEF, ...), a \u escape of half a surrogate pair, and a
+// name given twice in one object, also in another letter case (which JSON
+// readers would silently resolve by keeping one of the values).
 QJsonObject ParseDeclarationJson(const QByteArray& bytes, const QString& source);
 
 // The current declaration: the current cover page and the current view of

@@ -5,9 +5,16 @@
 #include "db/ZurQuery.h"
 #include "platform/ZurError.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 constexpr const char* kTable = "tzur_dichiarazioni";
+constexpr const char* kCounterTable = "tzur_contatori";
+// One counter of declaration ids for every program and year: ids are unique
+// across all of them.
+constexpr const char* kIdCounter = "IIRAPID";
 
 QString Q(const char* text) {
   return QString::fromLatin1(text);
@@ -19,8 +26,38 @@ TZurDeclarationRegistry::TZurDeclarationRegistry(TVxSQLConnection& connection, c
                                                  int year)
     : m_connection(connection), m_program(program.toLower()), m_year(year) {}
 
-void TZurDeclarationRegistry::Ensure() {
+void TZurDeclarationRegistry::Ensure(const std::function<int()>& storedMaxId) {
   TFamilySchema::CreateMissingTable(m_connection, Q(kTable));
+  TFamilySchema::CreateMissingTable(m_connection, Q(kCounterTable));
+  if (Counter() == 0) RaiseCounter(std::max(storedMaxId(), MaxId()));
+}
+
+int TZurDeclarationRegistry::Counter() {
+  TZurQuery q(m_connection);
+  q.SetSQL(Q("SELECT ivalore FROM tzur_contatori WHERE snome = :N"));
+  q.ParamByName(Q("N")).SetString(Q(kIdCounter));
+  q.Open();
+  return q.Eof() ? 0 : int(q.Fields(0).AsInteger());
+}
+
+void TZurDeclarationRegistry::RaiseCounter(int value) {
+  // One statement, so that two workstations raising it at once both count:
+  // the larger value stays whichever comes second.
+  TZurQuery q(m_connection);
+  q.SetSQL(Q("INSERT INTO tzur_contatori (snome, ivalore) VALUES (:N, :V) ON CONFLICT (snome) DO UPDATE SET "
+             "ivalore = CASE WHEN excluded.ivalore > tzur_contatori.ivalore THEN excluded.ivalore ELSE "
+             "tzur_contatori.ivalore END"));
+  q.ParamByName(Q("N")).SetString(Q(kIdCounter));
+  q.ParamByName(Q("V")).SetInteger(value);
+  q.ExecSQL();
+}
+
+int TZurDeclarationRegistry::NextId(int atLeast) {
+  const qint64 next = std::max<qint64>({qint64(Counter()) + 1, atLeast, qint64(MaxId()) + 1});
+  if (next > std::numeric_limits<qint32>::max())
+    throw EZurError(QStringLiteral("Identificativo di dichiarazione non valido: %1.").arg(next));
+  RaiseCounter(int(next));
+  return int(next);
 }
 
 std::map<int, TZurDeclarationRegistry::TEntry> TZurDeclarationRegistry::Entries() {
@@ -82,19 +119,29 @@ void TZurDeclarationRegistry::Insert(int id, const QString& fiscalCode) {
   InsertRow(id, fiscalCode, false);
 }
 
-TZurDeclarationRegistry::TRaise TZurDeclarationRegistry::Raise(int id, int loaded) {
-  // One statement decides: a workstation that raised the version first
-  // makes this one match no row, whichever engine and isolation.
+TZurDeclarationRegistry::TRaise TZurDeclarationRegistry::Raise(int id, int loaded,
+                                                               const QString& fiscalCode) {
+  // One statement decides: a workstation that raised the version first, or
+  // that deleted the declaration and registered another under its id, makes
+  // this one match no row, whichever engine and isolation.
   TZurQuery q(m_connection);
-  q.SetSQL(
-      Q("UPDATE tzur_dichiarazioni SET iversione = iversione + 1 WHERE iirapid = :ID AND iversione = :V"));
+  q.SetSQL(Q("UPDATE tzur_dichiarazioni SET iversione = iversione + 1 WHERE iirapid = :ID AND iversione = :V "
+             "AND sprogramma = :P AND ianno = :A AND scodfiscale = :CF"));
   q.ParamByName(Q("ID")).SetInteger(id);
   q.ParamByName(Q("V")).SetInteger(loaded);
+  q.ParamByName(Q("P")).SetString(m_program);
+  q.ParamByName(Q("A")).SetInteger(m_year);
+  q.ParamByName(Q("CF")).SetString(fiscalCode.toUpper());
   q.ExecSQL();
   if (q.RowsAffected() == 1) return TRaise::Raised;
   TZurQuery s(m_connection);
-  s.SetSQL(Q("SELECT iversione FROM tzur_dichiarazioni WHERE iirapid = :ID"));
+  s.SetSQL(
+      Q("SELECT iversione FROM tzur_dichiarazioni WHERE iirapid = :ID AND sprogramma = :P AND ianno = :A "
+        "AND scodfiscale = :CF"));
   s.ParamByName(Q("ID")).SetInteger(id);
+  s.ParamByName(Q("P")).SetString(m_program);
+  s.ParamByName(Q("A")).SetInteger(m_year);
+  s.ParamByName(Q("CF")).SetString(fiscalCode.toUpper());
   s.Open();
   return s.Eof() ? TRaise::Missing : TRaise::Changed;
 }
@@ -104,4 +151,7 @@ void TZurDeclarationRegistry::Remove(int id) {
   q.SetSQL(Q("DELETE FROM tzur_dichiarazioni WHERE iirapid = :ID"));
   q.ParamByName(Q("ID")).SetInteger(id);
   q.ExecSQL();
+  // A database whose counter was started by an older run, or behind an id
+  // that another program registered, still never gives this one again.
+  RaiseCounter(id);
 }

@@ -85,15 +85,33 @@ private:
 
 // A code is stored as typed, in upper case, or refused: cut to the field or
 // changed by the upper case it would become a code nobody can reach again.
+// Each refusal says what is wrong with the code.
 QString FiscalCodeProblem(const QString& code, int width) {
+  const auto named = [](char32_t c) {
+    return QStringLiteral("U+%1").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+  };
+  if (code.trimmed() != code)
+    return QStringLiteral("il codice fiscale inizia o termina con spazi; indicarlo senza spazi.");
+  for (const char32_t c : code.toUcs4()) {
+    if (QChar::isSpace(c)) return QStringLiteral("il codice fiscale contiene spazi, tabulazioni o a capo.");
+    if (QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format)
+      return QStringLiteral("il codice fiscale contiene caratteri di controllo (%1).").arg(named(c));
+    if (QChar::isNonCharacter(c) || QChar::category(c) == QChar::Other_NotAssigned ||
+        QChar::category(c) == QChar::Other_Surrogate || QChar::category(c) == QChar::Other_PrivateUse)
+      return QStringLiteral("il codice fiscale contiene un carattere non valido (%1).").arg(named(c));
+    if (!QChar::isLetterOrNumber(c))
+      return QStringLiteral("il codice fiscale contiene \"%1\": sono ammesse solo lettere e cifre.")
+          .arg(QString::fromUcs4(&c, 1));
+    // The upper case must be a code that compares equal to the one typed:
+    // dotless i would become I, sharp s two letters.
+    const QString one = QString::fromUcs4(&c, 1);
+    const QString upper = one.toUpper();
+    if (upper.size() != one.size() || upper.compare(one, Qt::CaseInsensitive) != 0)
+      return QStringLiteral("il codice fiscale contiene caratteri che cambiano in maiuscolo (\"%1\").")
+          .arg(one);
+  }
   if (width > 0 && code.size() > width)
     return QStringLiteral("il codice fiscale supera i %1 caratteri.").arg(width);
-  for (const QChar c : code)
-    if (c.isSpace() || !c.isPrint())
-      return QStringLiteral(
-          "il codice fiscale contiene spazi, tabulazioni, a capo o caratteri di controllo.");
-  if (code.toUpper().size() != code.size())
-    return QStringLiteral("il codice fiscale contiene caratteri che cambiano in maiuscolo.");
   return {};
 }
 
@@ -193,7 +211,7 @@ TNymDBCds& TdmZurDati::RequireStore() const {
 bool TdmZurDati::LoadAll() {
   TNymDBCds& store = RequireStore();
   TZurDeclarationRegistry registry = Registry();
-  registry.Ensure();
+  registry.Ensure([&store] { return store.AllocateDeclarationId() - 1; });
   // Read before the data: a save by another workstation in between then
   // shows as a newer version, and this one refuses to overwrite it, instead
   // of the other way round.
@@ -296,7 +314,7 @@ void TdmZurDati::RaiseVersions(TNymDBCds::TBatch& batch, const std::set<int>& id
   for (const int id : ids) {
     const auto entry = m_registry.find(id);
     if (entry == m_registry.end()) continue; // stored twice by an older program: not registered
-    switch (registry.Raise(id, entry->second.version)) {
+    switch (registry.Raise(id, entry->second.version, entry->second.fiscalCode)) {
     case TZurDeclarationRegistry::TRaise::Raised:
       raised[id] = entry->second.version + 1;
       break;
@@ -442,9 +460,7 @@ int TdmZurDati::NewDeclaration() {
     code = m_schoolFiscalCode;
   }
   if (!Platform().InputQuery(kNewCaption, prompt, code)) return -1;
-  // Blanks around a code would make "ABC " a second declaration of "ABC".
-  code = code.trimmed();
-  if (code.isEmpty()) {
+  if (code.trimmed().isEmpty()) {
     VxMessageDlg(QStringLiteral("Impossibile procedere: codice fiscale non indicato."), TMsgDlgType::Error,
                  TMsgDlgButtons::OK);
     return -1;
@@ -484,7 +500,7 @@ int TdmZurDati::NewDeclaration() {
     // Another workstation may have created it after this one loaded the
     // data; the batch rolls back as the exception leaves its scope.
     if (registry.IdOfFiscalCode(upper) != 0) throw TDuplicateCode();
-    newId = std::max(store.AllocateDeclarationId(), registry.MaxId() + 1);
+    newId = registry.NextId(store.AllocateDeclarationId());
     restore.Dismiss();
     cdsFrontespizio.Append();
     try {

@@ -9,10 +9,13 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +91,46 @@ QString Reason(int error) {
                   path);
 }
 
+// The host's name as temporary files carry it: letters, digits and dots only,
+// so that the name splits back at its dashes.
+QByteArray HostTag() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return QByteArrayLiteral("host");
+  QByteArray tag;
+  for (const char* p = name; *p; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p)) || *p == '.') tag += *p;
+  return tag.isEmpty() ? QByteArrayLiteral("host") : tag;
+}
+
+// Temporary files of a writer that was killed before its rename
+// (".zurout-HOST-PID-N.tmp", or ".zurout-PID-N.tmp" of earlier versions)
+// are removed by the next write to the same folder, once their process is
+// gone. Only this host's files are touched: on a folder shared between
+// workstations another host's process ids mean nothing here, and its
+// writer may still be at work.
+void RemoveStaleTemporaries(const QByteArray& dir, const QByteArray& host) {
+  DIR* d = ::opendir(dir.constData());
+  if (!d) return;
+  while (const dirent* entry = ::readdir(d)) {
+    const QByteArray name(entry->d_name);
+    if (!name.startsWith(".zurout-") || !name.endsWith(".tmp")) continue;
+    const QList<QByteArray> parts = name.mid(8, name.size() - 12).split('-');
+    if (parts.size() < 2) continue;
+    const QByteArray from = parts.mid(0, parts.size() - 2).join('-');
+    if (!from.isEmpty() && from != host) continue;
+    bool pidOk = false, counterOk = false;
+    const qint64 pid = parts.at(parts.size() - 2).toLongLong(&pidOk);
+    parts.last().toULongLong(&counterOk);
+    if (!pidOk || !counterOk || pid <= 0 || pid == qint64(::getpid())) continue;
+    // Gone: no such process. A process of another user (EPERM) is alive.
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    const QByteArray path = dir + '/' + name;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.constData());
+  }
+  ::closedir(d);
+}
+
 } // namespace
 
 // Writes through a plain descriptor: every write, the sync and the close are
@@ -98,11 +141,13 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes, bool sync
   const QFileInfo info(path);
   const QByteArray target = QFile::encodeName(info.absoluteFilePath());
   const QByteArray dir = QFile::encodeName(info.absolutePath());
+  static const QByteArray host = HostTag();
+  RemoveStaleTemporaries(dir, host);
   QByteArray temp;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = dir + "/.zurout-" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(counter++) +
-           ".tmp";
+    temp = dir + "/.zurout-" + host + '-' + QByteArray::number(qint64(::getpid())) + '-' +
+           QByteArray::number(counter++) + ".tmp";
     fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -23,6 +23,8 @@ void CheckOutputPath(const QString& path);
 // large, no permission) throws EZurError(Kind::File) with the system's reason
 // and leaves the previous target as it was and no temporary file behind. A
 // new file gets the usual permissions (umask), a replaced one keeps its own.
+// The temporary file of a writer killed before its rename is removed by the
+// next write to the same folder, once that writer's process is gone.
 void WriteOutputFile(const QString& path, const QByteArray& bytes, bool sync = true);
 
 // The write of WriteOutputFile without the checks of the path, for files

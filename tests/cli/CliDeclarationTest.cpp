@@ -519,6 +519,14 @@ TEST_P(TCliDeclaration, FiscalCodeStoredExactlyOrRefusedAndListKeepsItsLines) {
        "A01H501U",
        "caratteri di controllo"},
       {"RSSMRA80A01H501\xC3\x9F", "cambiano in maiuscolo"},
+      {"DOTLESS\xC4\xB1", "cambiano in maiuscolo"},
+      {" PADDED1 ", "inizia o termina con spazi"},
+      {"PADDED1 ", "inizia o termina con spazi"},
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+       "sono ammesse solo lettere e cifre"},
+      {"RSSMRA80-A01H501U", "sono ammesse solo lettere e cifre"},
+      {"RSSMRA80A01H501\xEF\xBF\xBE", "carattere non valido (U+FFFE)"},
   };
   for (const auto& r : refused) {
     const TRun run = Run({Q("new"), Q(r.code)});

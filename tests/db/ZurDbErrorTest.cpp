@@ -47,6 +47,11 @@ TEST(ZurDbMessage, CommonFailuresAreNamedInItalianBeforeTheEngineText) {
       ZurDbMessage(Q("server closed the connection unexpectedly"), QString(), false).startsWith(kLost));
   EXPECT_TRUE(ZurDbMessage(Q("terminating connection due to administrator command"), Q("57P01"), false)
                   .startsWith(kLost));
+  // Another workstation's lock outlasting the busy wait, on either engine.
+  const QString busy = Q("La banca dati è occupata da un'altra postazione: riprovare tra qualche istante.\n");
+  EXPECT_EQ(ZurDbMessage(Q("database is locked"), Q("5"), false), busy + Q("database is locked"));
+  EXPECT_EQ(ZurDbMessage(Q("canceling statement due to lock timeout"), Q("55P03"), false),
+            busy + Q("canceling statement due to lock timeout"));
   // Anything else is the engine's text alone.
   EXPECT_EQ(ZurDbMessage(Q("UNIQUE constraint failed: t.x"), Q("19"), false),
             Q("UNIQUE constraint failed: t.x"));

@@ -179,6 +179,15 @@ TEST(DeclarationJsonReader, RefusesWhatWouldNotBeStoredExactly) {
                   .contains(Q("il nome \"cdsQuadroIK\" è indicato due volte")));
   EXPECT_TRUE(refusal(R"({"cdsFrontespizio": {"SIRAPDENOM": "A", "SIRAPDENOM": "B"}})")
                   .contains(Q("il nome \"SIRAPDENOM\" è indicato due volte")));
+  // Fields are found without regard to case: two spellings of one name would
+  // keep one value and lose the other.
+  EXPECT_TRUE(refusal(R"({"cdsFrontespizio": {"SIRAPFAX": "4", "sirapfax": "5"}})")
+                  .contains(Q("i nomi \"SIRAPFAX\" e \"sirapfax\" indicano lo stesso campo")));
+  // Noncharacters, escaped or raw: SQLite would give them back as U+FFFD.
+  EXPECT_TRUE(refusal(R"({"cdsFrontespizio": {"SIRAPDENOM": "A\uFFFE"}})").contains(Q("U+FFFE in un testo")));
+  EXPECT_TRUE(refusal("{\"cdsFrontespizio\": {\"SIRAPDENOM\": \"A\xEF\xBF\xBF\"}}").contains(Q("U+FFFF")));
+  EXPECT_TRUE(refusal(R"({"cdsFrontespizio": {"SIRAPDENOM": "\uFDD0"}})").contains(Q("U+FDD0")));
+  EXPECT_TRUE(refusal(R"({"cdsFrontespizio": {"SIRAPDENOM": "\ud83f\udffe"}})").contains(Q("U+1FFFE")));
   EXPECT_TRUE(refusal(R"({"cdsFrontespizio": {"SIRAPDENOM": "A\u0001B"}})").contains(Q("U+0001")));
   EXPECT_TRUE(refusal(R"({"cdsFrontespizio": {"SIRAPDENOM": "A\u0000"}})").contains(Q("U+0000")));
   EXPECT_TRUE(refusal("{\"cdsFrontespizio\": {\"SIRAPDENOM\": \"A\xC2\x85\"}}").contains(Q("U+0085")));

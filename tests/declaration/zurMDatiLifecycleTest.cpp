@@ -374,7 +374,7 @@ TEST_P(TDeclarationLifecycle, DeletingTheLastDeclarationLeavesNoneCurrent) {
   EXPECT_EQ(StoredRows(), 0);
   // A new declaration starts from the school's code again.
   platform.clear();
-  EXPECT_EQ(NewDeclaration(kSchool), 1000001) << "no IIRAPID row left, so the first id again";
+  EXPECT_EQ(NewDeclaration(kSchool), 1000002) << "the deleted declaration's id is never given again";
   EXPECT_EQ(platform.calls()[0].proposal, kSchool);
 }
 
@@ -501,6 +501,154 @@ TEST_P(TDeclarationLifecycle, TwoWorkstationsNeverOverwriteEachOther) {
         << e.message().toStdString();
   }
   EXPECT_EQ(Count(Q("SELECT COUNT(*) FROM tzur_dichiarazioni WHERE iirapid = 1000002")), 0);
+}
+
+// A declaration deleted by one workstation while another still has it
+// loaded: the id is never given to the next declaration, the stale save is
+// refused with nothing written, and no later deletion or restart brings an
+// id back. The stale workstation works on a connection of its own, as
+// another program run would.
+TEST_P(TDeclarationLifecycle, ADeletedDeclarationsIdIsNeverGivenAgain) {
+  ASSERT_EQ(NewDeclaration(kSchool), 1000001);
+  ASSERT_EQ(NewDeclaration(kOther), 1000002);
+  // A database made before the counter of ids existed gets it, above every
+  // id in use, the first time a workstation loads it.
+  QSqlQuery(Conn().Database()).exec(Q("DROP TABLE tzur_contatori"));
+  dati = Fresh();
+  EXPECT_EQ(Count(Q("SELECT ivalore FROM tzur_contatori")), 1000002);
+
+  auto staleConnection = Db().OpenAnother();
+  TNymDBCds staleStore(TZurCatalogue::Year, QString::fromLatin1(TZurCatalogue::Program),
+                       TZurCatalogue::Month);
+  staleStore.SetConnection(staleConnection.get());
+  staleStore.SetShowWait(false);
+  auto stale = std::make_unique<TdmZurDati>();
+  stale->SetStore(&staleStore);
+  stale->SetSchoolIdentity(kSchool, kSchoolName);
+  ASSERT_TRUE(stale->LoadAll());
+  ASSERT_TRUE(stale->EnterDeclaration(1000002));
+
+  dati->DeleteDeclaration(1000002);
+  const QString third = Q("VRDLGU70A01F205X");
+  const int y = NewDeclaration(third);
+  EXPECT_EQ(y, 1000003) << "the deleted declaration's id was given again";
+  dati->cdsQuadroIK.Edit();
+  Fld(dati->cdsQuadroIK, "FIKVALIRAP1").SetAsCurrency(Currency::FromUnits(5));
+  dati->SaveAll(false);
+  const auto storedRows = [this] {
+    QStringList rows;
+    TZurQuery q(Conn());
+    q.SetSQL(
+        Q("SELECT iafiid, ifisrigo, sfisfieldname, sfisvalue, ifisvalue, ffisvalue FROM tfis_datifiscali"));
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      QStringList row;
+      for (int i = 0; i < q.FieldCount(); ++i)
+        row << q.Fields(i).AsString();
+      rows << row.join(QLatin1Char('|'));
+    }
+    rows.sort();
+    return rows;
+  };
+  const QStringList before = storedRows();
+
+  stale->cdsFrontespizio.Edit();
+  Fld(stale->cdsFrontespizio, "SIRAPTELEFONO").SetAsString(Q("0612345"));
+  stale->cdsQuadroIK.Edit();
+  Fld(stale->cdsQuadroIK, "FIKVALIRAP2").SetAsCurrency(Currency::FromUnits(99));
+  try {
+    stale->SaveAll(false);
+    ADD_FAILURE() << "the deleted declaration's data was saved";
+  } catch (const EZurError& e) {
+    EXPECT_TRUE(e.message().contains(Q("C.F. %1 è stata eliminata da un'altra postazione").arg(kOther)))
+        << e.message().toStdString();
+  }
+  EXPECT_TRUE(stale->Modified());
+  EXPECT_EQ(storedRows(), before) << "the stale save wrote something";
+  {
+    auto check = Fresh();
+    ASSERT_TRUE(check->EnterDeclaration(y));
+    EXPECT_EQ(Fld(check->cdsFrontespizio, "SIRAPCODFIS").AsString(), third);
+    EXPECT_TRUE(Fld(check->cdsFrontespizio, "SIRAPTELEFONO").IsNull());
+    EXPECT_EQ(Fld(check->cdsQuadroIK, "FIKVALIRAP1").AsCurrency(), Currency::FromUnits(5));
+    EXPECT_TRUE(Fld(check->cdsQuadroIK, "FIKVALIRAP2").IsNull());
+  }
+
+  // A registry row that names another fiscal code under the id loaded (an
+  // older program that gave the id again) is not the declaration loaded.
+  auto b = Fresh();
+  ASSERT_TRUE(b->EnterDeclaration(1000001));
+  TZurQuery replace(Conn());
+  replace.SetSQL(Q("UPDATE tzur_dichiarazioni SET scodfiscale = 'ALTRO' WHERE iirapid = 1000001"));
+  replace.ExecSQL();
+  b->cdsQuadroIK.Edit();
+  Fld(b->cdsQuadroIK, "FIKVALIRAP3").SetAsCurrency(Currency::FromUnits(3));
+  EXPECT_THROW(
+      try { b->SaveAll(false); } catch (const EZurError& e) {
+        EXPECT_TRUE(e.message().contains(Q("è stata eliminata da un'altra postazione")))
+            << e.message().toStdString();
+        throw;
+      },
+      EZurError);
+  EXPECT_EQ(storedRows(), before);
+
+  // Deleting the highest id, then starting again on a new connection: the
+  // next declaration still gets a new id.
+  dati->DeleteDeclaration(y);
+  stale.reset();
+  b.reset();
+  dati.reset();
+  auto restarted = Db().OpenAnother();
+  store->SetConnection(restarted.get());
+  dati = Fresh();
+  EXPECT_EQ(NewDeclaration(third), 1000004);
+  dati.reset();
+  store.reset();
+}
+
+// Another workstation holding the database, the whole of it (SQLite) or the
+// registry's table or one of its rows (PostgreSQL): the save waits no longer
+// than the busy wait, fails with a message the clerk can act on, writes
+// nothing and keeps the edits; once the lock is released it goes through.
+TEST_P(TDeclarationLifecycle, ASaveWhileAnotherWorkstationHoldsTheDatabaseIsNamedAndRetried) {
+  ASSERT_EQ(NewDeclaration(kSchool), 1000001);
+  Conn().SetBusyTimeoutMs(300);
+  auto holder = Db().OpenAnother();
+  const auto exec = [&holder](const QString& sql) {
+    QSqlQuery q(holder->Database());
+    ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+  };
+  const QStringList locks = IsSQLite() ? QStringList{Q("BEGIN EXCLUSIVE")}
+                                       : QStringList{Q("LOCK TABLE tzur_dichiarazioni IN EXCLUSIVE MODE"),
+                                                     Q("SELECT * FROM tzur_dichiarazioni FOR UPDATE")};
+  int value = 0;
+  for (const QString& lock : locks) {
+    SCOPED_TRACE(lock.toStdString());
+    const qint64 rows = StoredRows();
+    ++value;
+    dati->cdsQuadroIK.Edit();
+    Fld(dati->cdsQuadroIK, "FIKVALIRAP1").SetAsCurrency(Currency::FromUnits(value));
+    if (!IsSQLite()) exec(Q("BEGIN"));
+    exec(lock);
+    try {
+      dati->SaveAll(false);
+      ADD_FAILURE() << "saved over another workstation's lock";
+    } catch (const EZurError& e) {
+      EXPECT_TRUE(e.message().startsWith(Q("La banca dati è occupata da un'altra postazione: riprovare tra "
+                                           "qualche istante.\n")))
+          << e.message().toStdString();
+    }
+    exec(Q("ROLLBACK"));
+    EXPECT_TRUE(dati->Modified());
+    EXPECT_EQ(Fld(dati->cdsQuadroIK, "FIKVALIRAP1").AsCurrency(), Currency::FromUnits(value))
+        << "the edit stays";
+    EXPECT_EQ(StoredRows(), rows) << "a busy save wrote something";
+    dati->SaveAll(false);
+    EXPECT_FALSE(dati->Modified());
+    auto check = Fresh();
+    ASSERT_TRUE(check->EnterDeclaration(1000001));
+    EXPECT_EQ(Fld(check->cdsQuadroIK, "FIKVALIRAP1").AsCurrency(), Currency::FromUnits(value));
+  }
 }
 
 // A save of all five pages and a delete, each failing at every statement

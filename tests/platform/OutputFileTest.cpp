@@ -7,9 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,6 +118,39 @@ TEST(OutputFile, FullDiskKeepsThePreviousFileAndLeavesNoTemporary) {
   ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(Entries(dir.path()), QStringList{Q("IRAP2025.xml")});
+}
+
+// A writer killed at its final rename leaves its temporary file beside the
+// output. The next write to the folder removes it, and only it: temporary
+// files of live writers, of another workstation on a shared folder and
+// every other file stay.
+TEST(OutputFile, TemporaryFileOfAKilledWriterGoesWithTheNextWrite) {
+  QTemporaryDir dir;
+  QProcess writer;
+  writer.start(Q("sleep"), {Q("30")});
+  ASSERT_TRUE(writer.waitForStarted());
+  const QString gone = QString::number(writer.processId());
+  writer.kill();
+  ASSERT_TRUE(writer.waitForFinished());
+  char name[256] = {};
+  ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
+  QString host;
+  for (const char* p = name; *p; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p)) || *p == '.') host += QLatin1Char(*p);
+  const QString alive = QString::number(getppid());
+
+  const QStringList stale = {Q(".zurout-%1-0.tmp").arg(gone), Q(".zurout-%1-%2-3.tmp").arg(host, gone)};
+  const QStringList kept = {Q(".zurout-%1-%2-1.tmp").arg(host, alive),
+                            Q(".zurout-altrapostazione-%1-0.tmp").arg(gone), Q(".zurout-x.tmp"),
+                            Q("appunti.tmp"), Q("IRAP2025.xml")};
+  for (const QString& f : stale + kept)
+    Write(dir.filePath(f), "parziale");
+  zur::WriteOutputFile(dir.filePath(Q("IRAP2025.xml")), "intero");
+  QStringList expected = kept, found = Entries(dir.path());
+  expected.sort();
+  found.sort();
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(Read(dir.filePath(Q("IRAP2025.xml"))), QByteArray("intero"));
 }
 
 } // namespace
