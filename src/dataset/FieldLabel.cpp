@@ -45,6 +45,21 @@ bool HasFieldLabel(const QString& fieldName) {
   return labeller && !labeller->Label(fieldName).isEmpty();
 }
 
+QString WhatToWrite(TFieldType type) {
+  switch (type) {
+  case TFieldType::Integer:
+    return QStringLiteral("scrivere un numero intero, senza decimali");
+  case TFieldType::Amount:
+    return QStringLiteral("scrivere un importo in euro, per esempio 1234 o 1234,56");
+  case TFieldType::Float:
+    return QStringLiteral("scrivere un numero, con la virgola per i decimali");
+  case TFieldType::Date:
+    return QStringLiteral("scrivere una data gg/mm/aaaa");
+  default:
+    return QStringLiteral("scrivere un testo");
+  }
+}
+
 TFieldLabellerScope::TFieldLabellerScope(std::shared_ptr<const TFieldLabeller> labeller)
     : m_previous(CurrentFieldLabeller()) {
   SetFieldLabeller(std::move(labeller));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dataset/FieldTypes.h"
+
 #include <QString>
 #include <memory>
 
@@ -34,6 +36,11 @@ std::shared_ptr<const TFieldLabeller> CurrentFieldLabeller();
 QString FieldLabel(const QString& fieldName);
 // Whether the installed labeller knows the field.
 bool HasFieldLabel(const QString& fieldName);
+
+// What a box of that type takes, for the messages that refuse a value:
+// "scrivere un numero intero", "scrivere un importo in euro, per esempio 1234
+// o 1234,56", ...
+QString WhatToWrite(TFieldType type);
 
 // Installs a labeller for the lifetime of the object and puts the previous
 // one back when it goes (the application object, a test).

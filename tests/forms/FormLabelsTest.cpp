@@ -1,8 +1,10 @@
 // The form's names of fields, as messages about a field use them, and the
 // program-wide labeller that modules below the form description ask.
+#include "dataset/ClientDataSet.h"
 #include "dataset/FieldLabel.h"
 #include "forms/ZurFormDescription.h"
 #include "forms/ZurFormLabels.h"
+#include "platform/ZurError.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -42,8 +44,9 @@ TEST(FormLabels, NameFieldsAsTheFormShowsThem) {
       const QString label = labeller->Label(f->name);
       EXPECT_TRUE(label.startsWith(PageLabel(page) + Q(", ")))
           << f->name.toStdString() << ": " << label.toStdString();
-      if (f->kind != TControlKind::Label && !f->hidden)
+      if (f->kind != TControlKind::Label && !f->hidden) {
         EXPECT_FALSE(label.contains(f->name)) << f->name.toStdString() << ": " << label.toStdString();
+      }
       EXPECT_EQ(label, FieldLabelIn(form, f->name));
     }
 }
@@ -63,6 +66,40 @@ TEST(FormLabels, InstalledLabellerNamesFieldsProgramWide) {
   }
   // The scope puts the previous state back.
   EXPECT_EQ(zur::CurrentFieldLabeller(), nullptr);
+}
+
+// A value a field refuses is reported with the form's name of the field and
+// what to write, never the dataset name or its type; fields the form does
+// not show keep the old message.
+TEST(FormLabels, RefusedValuesNameTheFormsFieldAndWhatToWrite) {
+  zur::TFieldLabellerScope scope(MakeFieldLabeller(TZurFormDescription::Load(kInstalled)));
+  TClientDataSet ds;
+  ds.AddFieldDef(Q("FIKSPESEAPPR4"), TFieldType::Amount, 2);
+  ds.AddFieldDef(Q("IIRAPMESESL"), TFieldType::Integer);
+  ds.AddFieldDef(Q("INTERNO"), TFieldType::Integer);
+  ds.CreateDataSet();
+  ds.Append();
+  const auto refused = [&](const char* field, const char* value) {
+    try {
+      ds.FieldByName(Q(field)).SetAsString(Q(value));
+    } catch (const EZurError& e) {
+      return e.message();
+    }
+    return QString();
+  };
+  const QString amount = refused("FIKSPESEAPPR4", "12x");
+  EXPECT_TRUE(
+      amount.startsWith(Q("Quadro IK, IK4 col. 2 Apprendisti e disabili: il valore \"12x\" non è valido: "
+                          "scrivere un importo in euro")))
+      << amount.toStdString();
+  const QString month = refused("IIRAPMESESL", "x");
+  EXPECT_TRUE(month.startsWith(Q("Frontespizio, "))) << month.toStdString();
+  EXPECT_TRUE(month.contains(Q("scrivere un numero intero"))) << month.toStdString();
+  for (const QString& m : {amount, month}) {
+    EXPECT_FALSE(m.contains(Q("FIKSPESEAPPR4")) || m.contains(Q("IIRAPMESESL"))) << m.toStdString();
+    EXPECT_FALSE(m.contains(Q("(intero)")) || m.contains(Q("(importo)"))) << m.toStdString();
+  }
+  EXPECT_TRUE(refused("INTERNO", "x").contains(Q("INTERNO"))) << refused("INTERNO", "x").toStdString();
 }
 
 } // namespace
