@@ -56,8 +56,9 @@ TfmZurMain::TfmZurMain(TZurApplication& app, QWidget* parent)
   tiResize = new QTimer(this);
   tiResize->setInterval(100);
   tiResize->setSingleShot(true);
+  // Started by the first show: a window maximized while start-up's questions
+  // are still open would cover them.
   connect(tiResize, &QTimer::timeout, this, [this] { showMaximized(); });
-  tiResize->start();
 
   // Opening makes sense only when there is something to choose.
   miApri->setEnabled(m_dati.cdsFrontespizio.Active() && m_dati.cdsFrontespizio.RecordCount() > 1);
@@ -409,6 +410,7 @@ void TfmZurMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (m_shown) return;
   m_shown = true;
+  tiResize->start();
   DecorateDataControls(this);
   // The frame that receives the focus becomes the selected one, for the
   // developer tools; in developer mode the caption names it.
