@@ -170,10 +170,21 @@ TZurDBEdit::TZurDBEdit(const QString& fieldName, QWidget* parent)
   connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
     TField* field = Field();
     if (!field || m_showing) return;
+    // A month or a year still being typed ("1" on the way to "12"), or one
+    // out of its range, waits in the box until the box is left: the field
+    // never holds month 13 or year 24.
+    const TTyping typing = EffectiveTyping();
+    const QString typed = text.trimmed();
+    const int number = typed.toInt();
+    const bool monthWaits =
+        typing == TTyping::Month && (number < 1 || number > 12 || (typed.size() == 1 && number == 1));
+    if (!typed.isEmpty() && ((typing == TTyping::Year && typed.size() != 4) || monthWaits)) {
+      setProperty("zurInvalid", true);
+      return;
+    }
     m_showing = true;
     try {
-      if (BeginEdit())
-        field->SetAsString(EffectiveTyping() == TTyping::Text ? text : zur::CleanTypedNumber(text));
+      if (BeginEdit()) field->SetAsString(typing == TTyping::Text ? text : zur::CleanTypedNumber(text));
       setProperty("zurInvalid", false);
     } catch (const EZurError&) {
       setProperty("zurInvalid", true);

@@ -167,10 +167,16 @@ TEST_F(TTypingTest, BoxesTakeWhatTheClerkTypesAndNameTheirRowWhenTheyRefuse) {
   auto* month = In<TZurDBEdit>(fr, "IIRAPMESESL");
   auto* year = In<TZurDBEdit>(fr, "IIRAPANNOSL");
   platform.Clear();
-  Type(month, Q("13"));
   Type(month, Q("7"));
+  Type(month, Q("13"));
+  EXPECT_EQ(month->text(), Q("13"));
+  EXPECT_EQ(front.FieldByName(Q("IIRAPMESESL")).AsInteger(), 7) << "il mese 13 non arriva al campo";
+  Type(month, Q("7"));
+  Type(year, Q("2023"));
   Type(year, Q("24"));
+  EXPECT_EQ(front.FieldByName(Q("IIRAPANNOSL")).AsInteger(), 2023) << "l'anno 24 non arriva al campo";
   Type(year, Q("2024x5"));
+  EXPECT_EQ(front.FieldByName(Q("IIRAPANNOSL")).AsInteger(), 2024);
   EXPECT_EQ(year->text(), Q("2024"));
   ASSERT_EQ(platform.messages.size(), 2u) << platform.MessageTexts().join(u'|').toStdString();
   EXPECT_TRUE(platform.messages[0].text.endsWith(Q(": il mese va scritto con un numero da 1 a 12.")));
