@@ -1,20 +1,23 @@
 #include "app/ZurApplication.h"
 
-#include "platform/ZurSettings.h"
-#include "platform/zurUGlobal.h"
-#include "store/NymDBCds.h"
+#include "dataset/FieldLabel.h"
 #include "db/SqlDialect.h"
 #include "db/VxParamManager.h"
-#include "declaration/ZurCatalogue.h"
 #include "db/ZurConnection.h"
 #include "db/ZurQuery.h"
+#include "declaration/ZurCatalogue.h"
 #include "declaration/zurMDati.h"
+#include "forms/ZurFormDescription.h"
+#include "forms/ZurFormLabels.h"
 #include "payroll/QenMParams.h"
 #include "payroll/QenParametri.h"
 #include "payroll/nymCAnno.h"
 #include "payroll/nymCQueryText.h"
 #include "platform/Platform.h"
 #include "platform/ZurError.h"
+#include "platform/ZurSettings.h"
+#include "platform/zurUGlobal.h"
+#include "store/NymDBCds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +37,7 @@ TZurApplication::TZurApplication(TOptions options) : m_options(std::move(options
 TZurApplication::~TZurApplication() {
   if (m_dati) m_dati->SetStore(nullptr);
   m_store.reset();
+  m_labels.reset();
   QenAnnoFinanziario().SetParams(nullptr);
   NymAnnoScolastico().SetParams(nullptr);
   SetDmQenParams(nullptr);
@@ -42,9 +46,10 @@ TZurApplication::~TZurApplication() {
 }
 
 QString TZurApplication::MissingFiscalCodeWarning() {
-  return QStringLiteral("Impossibile caricare il codice fiscale della scuola.\n\rAvviare il programma Sedario e "
-                        "quindi \"Sedi ed istituti\" nella sezione \"Utilità\"->\"Amministrazione\" da cui è "
-                        "possibile inserire il codice fiscale.");
+  return QStringLiteral(
+      "Impossibile caricare il codice fiscale della scuola.\n\rAvviare il programma Sedario e "
+      "quindi \"Sedi ed istituti\" nella sezione \"Utilità\"->\"Amministrazione\" da cui è "
+      "possibile inserire il codice fiscale.");
 }
 
 bool TZurApplication::OpenDatabase(bool createIfMissing) {
@@ -55,8 +60,9 @@ bool TZurApplication::OpenDatabase(bool createIfMissing) {
     if (createIfMissing) {
       QDir().mkpath(QFileInfo(target->path).absolutePath());
     } else if (!QFileInfo::exists(target->path)) {
-      VxShowMessage(QStringLiteral("Il database \"%1\" non esiste: crearlo con \"zur24-cli init\".").arg(target->path),
-                    TMsgDlgType::Error);
+      VxShowMessage(
+          QStringLiteral("Il database \"%1\" non esiste: crearlo con \"zur24-cli init\".").arg(target->path),
+          TMsgDlgType::Error);
       return false;
     }
   }
@@ -70,12 +76,24 @@ bool TZurApplication::Start() {
   // directory show up before anything else.
   (void)zur::RootDir();
   (void)zur::CodeTableIndex();
+  InstallFieldLabels();
   if (!QueryText().CheckVersion(m_options.version, m_options.executableName, zur::ApplicationTitle()))
     return false;
   if (!OpenDatabase()) return false;
   if (!LoadSchoolIdentity()) return false;
   CreateStore();
   return LoadDeclarationData();
+}
+
+bool TZurApplication::InstallFieldLabels() {
+  try {
+    auto labeller = zurform::MakeFieldLabeller(zurform::TZurFormDescription::Load());
+    m_labels.reset(); // the previous scope first, so that this one restores what was before both
+    m_labels = std::make_unique<zur::TFieldLabellerScope>(std::move(labeller));
+    return true;
+  } catch (const EZurError&) {
+    return false;
+  }
 }
 
 QString TZurApplication::DataOpenWarning() {

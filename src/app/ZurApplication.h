@@ -8,6 +8,9 @@ class TdmQenParams;
 class TdmZurDati;
 class TNymDBCds;
 class TQenParametri;
+namespace zur {
+class TFieldLabellerScope;
+}
 
 // The program without its windows: it owns the modules and runs start-up up
 // to the loaded declaration datasets. The window program and zur24-cli drive
@@ -32,7 +35,8 @@ public:
   TZurApplication& operator=(const TZurApplication&) = delete;
 
   // Start-up after the modules exist: root directory, title and code-table
-  // index; the repository's minimum version; the database connection; the
+  // index; the names of the fields from the form description (see
+  // InstallFieldLabels); the repository's minimum version; the database connection; the
   // school identity; the declaration store; the five declaration datasets.
   // Returns false when start-up must stop; the reason has already been shown
   // through the platform (the version message, the driver's message, the
@@ -69,6 +73,13 @@ public:
 
   static QString MissingFiscalCodeWarning();
 
+  // Makes every message about a field name it as the form does ("Quadro IK,
+  // IK4 col. 2 Apprendisti e disabili"), from the installed form description,
+  // until this object goes. A description that cannot be read leaves the
+  // dataset names and returns false: the window program, which cannot build
+  // its pages without it, reports it itself.
+  bool InstallFieldLabels();
+
 private:
   bool LoadSchoolIdentity();
   void CreateStore();
@@ -80,6 +91,7 @@ private:
   std::unique_ptr<TdmQenParams> m_params;
   std::unique_ptr<TdmZurDati> m_dati;
   std::unique_ptr<TNymDBCds> m_store;
+  std::unique_ptr<zur::TFieldLabellerScope> m_labels;
   QString m_schoolFiscalCode;
   QString m_schoolName;
 };

@@ -1,6 +1,7 @@
 #include "dataset/Field.h"
 
 #include "dataset/ClientDataSet.h"
+#include "dataset/FieldLabel.h"
 #include "platform/ZurError.h"
 
 #include <cmath>
@@ -15,6 +16,10 @@ namespace {
 }
 
 [[noreturn]] void ThrowNotConvertible(const TField& f, const QString& value, const QString& as) {
+  if (zur::HasFieldLabel(f.FieldName()))
+    throw EZurError(QStringLiteral("%1: il valore \"%2\" non è valido: %3.")
+                        .arg(zur::FieldLabel(f.FieldName()), value, zur::WhatToWrite(f.DataType())),
+                    EZurError::Kind::Field);
   throw EZurError(QStringLiteral("Il valore '%1' del campo '%2' non è %3.").arg(value, f.FieldName(), as),
                   EZurError::Kind::Field);
 }

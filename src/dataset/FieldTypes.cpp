@@ -1,5 +1,6 @@
 #include "dataset/FieldTypes.h"
 
+#include "dataset/FieldLabel.h"
 #include "platform/ZurError.h"
 
 #include <QDateTime>
@@ -11,12 +12,22 @@
 namespace {
 
 [[noreturn]] void ThrowInvalid(const QString& fieldName, TFieldType type, const QString& shown) {
+  // A field the form shows is named as the form does, with what to write in
+  // it; the others (internal fields, files) by name and type.
+  if (zur::HasFieldLabel(fieldName))
+    throw EZurError(QStringLiteral("%1: il valore \"%2\" non è valido: %3.")
+                        .arg(zur::FieldLabel(fieldName), shown, zur::WhatToWrite(type)),
+                    EZurError::Kind::Field);
   throw EZurError(QStringLiteral("Il valore '%1' non è valido per il campo '%2' (%3).")
                       .arg(shown, fieldName, FieldTypeDisplayName(type)),
                   EZurError::Kind::Field);
 }
 
 [[noreturn]] void ThrowOutOfRange(const QString& fieldName, const QString& shown) {
+  if (zur::HasFieldLabel(fieldName))
+    throw EZurError(QStringLiteral("%1: il valore %2 è troppo grande per questa casella.")
+                        .arg(zur::FieldLabel(fieldName), shown),
+                    EZurError::Kind::Field);
   throw EZurError(
       QStringLiteral("Il valore %1 è fuori dall'intervallo ammesso per il campo '%2'.").arg(shown, fieldName),
       EZurError::Kind::Field);

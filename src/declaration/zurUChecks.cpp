@@ -96,8 +96,13 @@ std::optional<QString> RuleIK5(TClientDataSet& ds, const TZurCheckedDataSets&) {
   return std::nullopt;
 }
 
+// The rows IQ27 and IQ37-IQ47 are not on this year's form and no import
+// writes them: their rules compare with IK5 only when a row holds a figure
+// (one carried over from a declaration of an earlier model), since an empty
+// row can never be made to match.
 std::optional<QString> RuleIK27(TClientDataSet& ds, const TZurCheckedDataSets&) {
-  if (Whole(ds, "FIKAMMONTARE27") != Whole(ds, "FIKVALIRAP5"))
+  const qint64 amount = Whole(ds, "FIKAMMONTARE27");
+  if (amount != 0 && amount != Whole(ds, "FIKVALIRAP5"))
     return QStringLiteral(
         " - Campo errato: \"Ammontare del valore della produzione di rigo IQ5\" del rigo IQ27 "
         "deve essere uguale al campo IQ5");
@@ -132,12 +137,17 @@ std::optional<QString> RuleBaseImp(TClientDataSet& ds, const TZurCheckedDataSets
                                        "FIKBASEIMP45", "FIKBASEIMP46", "FIKBASEIMP47"};
   if (ds.State() == TDataSetState::Edit || ds.State() == TDataSetState::Insert) ds.Post();
   qint64 sum = 0;
+  bool any = false;
   {
     TWalkGuard guard(ds);
     for (ds.First(); !ds.Eof(); ds.Next())
-      for (const char* name : kBases)
-        sum += Whole(ds, name);
+      for (const char* name : kBases) {
+        const qint64 base = Whole(ds, name);
+        any = any || base != 0;
+        sum += base;
+      }
   }
+  if (!any) return std::nullopt;
   const qint64 ik5 = all[1] && all[1]->Active() ? Whole(*all[1], "FIKVALIRAP5") : 0;
   if (sum != ik5)
     return QStringLiteral(

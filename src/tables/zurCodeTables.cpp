@@ -1,5 +1,6 @@
 #include "tables/zurCodeTables.h"
 
+#include "dataset/FieldLabel.h"
 #include "platform/Platform.h"
 #include "platform/ZurError.h"
 #include "platform/zurUGlobal.h"
@@ -125,6 +126,37 @@ bool CodeExists(const QString& tableName, const QString& text) {
     return !found;
   });
   return found;
+}
+
+bool IsDemoTable(const TZurCodeTable& table) {
+  return table.description.trimmed().startsWith(QLatin1String("Tabella dimostrativa"), Qt::CaseInsensitive);
+}
+
+TZurCodeVerdict CheckCode(const QString& tableName, const QString& code, const QString& fieldName) {
+  if (code.isEmpty()) return {};
+  const QString label = FieldLabel(fieldName);
+  if (!CodeTableFileExists())
+    return {TZurCodeVerdict::Kind::Unknown, {}, label + QStringLiteral(": ") + CodeTableMissingText()};
+  TZurCodeTable table;
+  try {
+    table = LoadCodeTable(tableName);
+  } catch (const EZurError& e) {
+    return {
+        TZurCodeVerdict::Kind::Unknown, {}, label + QStringLiteral(": ") + CodeTableLoadText(e.message())};
+  }
+  for (const TZurCodeRow& row : table.rows)
+    if (SameAsciiText(row.value, code)) return {TZurCodeVerdict::Kind::Known, row.desc, {}};
+  const QString caption = table.caption.isEmpty() ? table.name : table.caption;
+  if (IsDemoTable(table))
+    return {
+        TZurCodeVerdict::Kind::UnknownInDemo,
+        {},
+        QStringLiteral("%1: il codice %2 non è presente nella tabella dimostrativa %3: verificare il codice "
+                       "sulle istruzioni del modello")
+            .arg(label, code, caption)};
+  return {TZurCodeVerdict::Kind::Unknown,
+          {},
+          QStringLiteral("%1: il codice %2 non è presente nella tabella %3").arg(label, code, caption)};
 }
 
 const QString& LastChosenDescription() {

@@ -78,6 +78,29 @@ TZurCodeTable CodeTableFrom(const TXMLTablesType& tables, const QString& tableNa
 // not matter here (a code is compared whole). The file is read at each call.
 bool CodeExists(const QString& tableName, const QString& text);
 
+// Whether the table says of itself that it holds sample codes, not the
+// official list: its description begins "Tabella dimostrativa".
+bool IsDemoTable(const TZurCodeTable& table);
+
+// What a code typed into a coded field is worth against its table.
+struct TZurCodeVerdict {
+  enum class Kind {
+    Empty,         // nothing typed: nothing to check
+    Known,         // the table holds it
+    Unknown,       // an official table lacks it, or the table cannot be read: refused
+    UnknownInDemo, // a sample table lacks it: accepted with a warning
+  };
+  Kind kind = Kind::Empty;
+  QString description; // the row's description (Known)
+  QString message;     // what the clerk reads (Unknown, UnknownInDemo)
+};
+// Looks the code up (ASCII letters without regard to case). The messages name
+// the field as the form does (see FieldLabel) and the table by its caption:
+// "Frontespizio, ... - Codice regione: il codice 99 non è presente nella
+// tabella Codici regione". A table that cannot be read, or that the file
+// lacks, makes every code Unknown, with the reason.
+TZurCodeVerdict CheckCode(const QString& tableName, const QString& code, const QString& fieldName);
+
 // The DESCRIZIONE text of the row last chosen in a lookup, for callers that copy
 // it next to the code (the region's name beside its code). Program-wide;
 // emptied when a lookup starts, set when one closes with OK.

@@ -1,11 +1,18 @@
 #include "ui/ZurDataControls.h"
 
+#include "dataset/FieldLabel.h"
+#include "dataset/TypedText.h"
+#include "declaration/ZurCatalogue.h"
 #include "platform/Platform.h"
 #include "platform/ZurError.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <algorithm>
 
 namespace {
@@ -24,6 +31,21 @@ QIcon EllipsisIcon() {
   p.setPen(Qt::NoPen);
   for (int i = 0; i < 3; ++i)
     p.drawEllipse(QPointF(3.5 + i * 4.5, 11), 1.4, 1.4);
+  return QIcon(pixmap);
+}
+
+// A small calendar page: the button of a date box.
+QIcon CalendarIcon() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(Qt::black);
+  p.setBrush(Qt::white);
+  p.drawRect(2, 3, 11, 11);
+  p.fillRect(2, 3, 12, 3, Qt::black);
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 3; ++col)
+      p.fillRect(4 + col * 3, 8 + row * 3, 2, 2, Qt::black);
   return QIcon(pixmap);
 }
 
@@ -148,29 +170,129 @@ TZurDBEdit::TZurDBEdit(const QString& fieldName, QWidget* parent)
   connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
     TField* field = Field();
     if (!field || m_showing) return;
+    // A month or a year still being typed ("1" on the way to "12"), or one
+    // out of its range, waits in the box until the box is left: the field
+    // never holds month 13 or year 24.
+    const TTyping typing = EffectiveTyping();
+    const QString typed = text.trimmed();
+    const int number = typed.toInt();
+    const bool monthWaits =
+        typing == TTyping::Month && (number < 1 || number > 12 || (typed.size() == 1 && number == 1));
+    if (!typed.isEmpty() && ((typing == TTyping::Year && typed.size() != 4) || monthWaits)) {
+      setProperty("zurInvalid", true);
+      return;
+    }
     m_showing = true;
     try {
-      if (BeginEdit()) field->SetAsString(text);
+      if (BeginEdit()) field->SetAsString(typing == TTyping::Text ? text : zur::CleanTypedNumber(text));
       setProperty("zurInvalid", false);
     } catch (const EZurError&) {
       setProperty("zurInvalid", true);
     }
     m_showing = false;
   });
-  connect(this, &QLineEdit::editingFinished, this, [this] {
-    if (property("zurInvalid").toBool() && Commit()) setProperty("zurInvalid", false);
-  });
+  connect(this, &QLineEdit::editingFinished, this, [this] { Left(); });
+}
+
+namespace {
+
+bool NumericType(TFieldType type) {
+  return type == TFieldType::Integer || type == TFieldType::Amount || type == TFieldType::Float;
+}
+
+// Keeps a number box to what its field can hold, as it is typed.
+class TNumberValidator : public QValidator {
+public:
+  TNumberValidator(TZurDBEdit::TTyping typing, int decimals, QObject* parent)
+      : QValidator(parent), m_typing(typing), m_decimals(decimals) {
+    setProperty("zurNumber", true);
+  }
+  State validate(QString& input, int&) const override {
+    switch (m_typing) {
+    case TZurDBEdit::TTyping::Year:
+      return Digits(input, 4) ? Acceptable : Invalid;
+    case TZurDBEdit::TTyping::Month:
+      return Digits(input, 2) ? Acceptable : Invalid;
+    default:
+      return zur::AcceptableTypedNumber(input, m_decimals) ? Acceptable : Invalid;
+    }
+  }
+
+private:
+  static bool Digits(const QString& s, int most) {
+    if (s.size() > most) return false;
+    for (QChar c : s)
+      if (!c.isDigit() || c.unicode() > '9') return false;
+    return true;
+  }
+  TZurDBEdit::TTyping m_typing;
+  int m_decimals;
+};
+
+} // namespace
+
+TZurDBEdit::TTyping TZurDBEdit::EffectiveTyping() const {
+  if (Typing != TTyping::Text) return Typing;
+  const TField* field = Field();
+  return field && NumericType(field->DataType()) ? TTyping::Number : TTyping::Text;
+}
+
+void TZurDBEdit::InstallNumberValidator(const TField* field) {
+  const TTyping typing = EffectiveTyping();
+  if (typing == TTyping::Text || isReadOnly()) return;
+  if (validator() && validator()->property("zurNumber").toBool()) return;
+  int decimals = 0;
+  if (typing == TTyping::Number && field && field->DataType() != TFieldType::Integer)
+    decimals = field->DataType() == TFieldType::Amount ? 2 : 6;
+  setValidator(new TNumberValidator(typing, decimals, this));
+}
+
+void TZurDBEdit::Left() {
+  const TTyping typing = EffectiveTyping();
+  const QString typed = text().trimmed();
+  if (typing == TTyping::Year && !typed.isEmpty() && typed.size() != 4) {
+    VxShowMessage(QStringLiteral("%1: l'anno va scritto con quattro cifre, per esempio %2.")
+                      .arg(zur::FieldLabel(FieldName()))
+                      .arg(TZurCatalogue::Year),
+                  TMsgDlgType::Error);
+    return;
+  }
+  if (typing == TTyping::Month && !typed.isEmpty() && (typed.toInt() < 1 || typed.toInt() > 12)) {
+    VxShowMessage(
+        QStringLiteral("%1: il mese va scritto con un numero da 1 a 12.").arg(zur::FieldLabel(FieldName())),
+        TMsgDlgType::Error);
+    return;
+  }
+  if (property("zurInvalid").toBool() && Commit()) setProperty("zurInvalid", false);
+  // Whole units: the clerk sees at once what the file and the print will carry.
+  TField* field = Field();
+  if (WholeUnits && field && !field->IsNull() && field->DataType() == TFieldType::Amount &&
+      !property("zurInvalid").toBool()) {
+    const Currency value = field->AsCurrency();
+    const Currency whole = value.Round(0);
+    if (!(whole == value) && BeginEdit()) {
+      m_showing = true;
+      try {
+        field->SetAsCurrency(whole);
+      } catch (const EZurError&) {
+      }
+      m_showing = false;
+    }
+    const QString shown = field->AsString();
+    if (shown != text()) setText(shown);
+  }
 }
 
 void TZurDBEdit::Show(const TField* field) {
   if (field && field->DataType() == TFieldType::String && field->Size() > 0) setMaxLength(field->Size());
+  if (field) InstallNumberValidator(field);
   const QString text = field ? field->AsString() : QString();
   if (text != this->text()) setText(text);
   setProperty("zurInvalid", false);
 }
 
 bool TZurDBEdit::Store(TField& field) {
-  field.SetAsString(text());
+  field.SetAsString(EffectiveTyping() == TTyping::Text ? text() : zur::CleanTypedNumber(text()));
   return true;
 }
 
@@ -193,13 +315,107 @@ void TZurDBLookupEdit::Click() {
 // --- date edit ---------------------------------------------------------------------------------------
 
 TZurDBDateEdit::TZurDBDateEdit(const QString& fieldName, QWidget* parent)
-    : QDateEdit(parent), TZurDataControl(this, fieldName) {
-  setCalendarPopup(true);
-  setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-  setMinimumDate(kNoDate);
-  setSpecialValueText(QStringLiteral(" "));
-  setDate(kNoDate);
-  connect(this, &QDateEdit::dateChanged, this, [this] { Commit(); });
+    : QLineEdit(parent), TZurDataControl(this, fieldName) {
+  // Digits and the separators of a date, no more than "30/04/2025" holds.
+  setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/.\\- ]{0,10}")), this));
+  setPlaceholderText(QStringLiteral("gg/mm/aaaa"));
+  setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 44);
+  m_button = addAction(CalendarIcon(), QLineEdit::TrailingPosition);
+  m_button->setToolTip(QStringLiteral("Scegli dal calendario"));
+  connect(m_button, &QAction::triggered, this, [this] { OpenCalendar(); });
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { Typed(text); });
+  connect(this, &QLineEdit::editingFinished, this, [this] { Left(); });
+}
+
+QDate TZurDBDateEdit::date() const {
+  const zur::TTypedDate typed = zur::ParseTypedDate(text());
+  return typed.kind == zur::TTypedDate::Kind::Valid ? typed.date : QDate();
+}
+
+void TZurDBDateEdit::setDate(const QDate& date) {
+  const QString shown = date.isValid() && date > kNoDate ? zur::FormatTypedDate(date) : QString();
+  setText(shown);
+  Typed(shown);
+}
+
+// Every keystroke that leaves a complete date, or an empty box, is written at
+// once, so that a save from the keyboard finds it in the field; a date still
+// being typed waits in the box.
+void TZurDBDateEdit::Typed(const QString& text) {
+  TField* field = Field();
+  if (!field || m_showing) return;
+  const zur::TTypedDate typed = zur::ParseTypedDate(text);
+  if (typed.kind == zur::TTypedDate::Kind::Invalid) {
+    setProperty("zurInvalid", true);
+    return;
+  }
+  setProperty("zurInvalid", false);
+  m_showing = true;
+  try {
+    if (BeginEdit()) Store(*field);
+  } catch (const EZurError&) {
+    setProperty("zurInvalid", true);
+  }
+  m_showing = false;
+}
+
+void TZurDBDateEdit::Left() {
+  const zur::TTypedDate typed = zur::ParseTypedDate(text());
+  if (typed.kind == zur::TTypedDate::Kind::Invalid) {
+    if (text() == property("zurRefused").toString()) return; // already told about this text
+    setProperty("zurRefused", text());
+    VxShowMessage(
+        QStringLiteral("%1: la data \"%2\" non è valida. Scrivere giorno, mese e anno (gg/mm/aaaa), "
+                       "per esempio 30/04/2025.")
+            .arg(zur::FieldLabel(FieldName()), text().trimmed()),
+        TMsgDlgType::Error);
+    return;
+  }
+  // The keystrokes have already written it; only its look changes.
+  setProperty("zurRefused", QVariant());
+  const QString shown = zur::FormatTypedDate(typed.date);
+  if (shown != text()) setText(shown);
+}
+
+void TZurDBDateEdit::keyPressEvent(QKeyEvent* event) {
+  // Return keeps the date as it is: it neither empties nor moves the box.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    Left();
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_F4 ||
+      (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier))) {
+    OpenCalendar();
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void TZurDBDateEdit::OpenCalendar() {
+  if (m_calendar || isReadOnly() || !isEnabled()) return;
+  auto* popup = new QCalendarWidget(this);
+  popup->setObjectName(QStringLiteral("calendario"));
+  popup->setWindowFlags(Qt::Popup);
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  popup->setGridVisible(true);
+  const QDate shown = date();
+  popup->setSelectedDate(shown.isValid() ? shown : QDate(TZurCatalogue::Year, 1, 1));
+  connect(popup, &QCalendarWidget::activated, this, [this, popup](const QDate& d) {
+    setDate(d);
+    popup->close();
+  });
+  connect(popup, &QCalendarWidget::clicked, this, [this, popup](const QDate& d) {
+    setDate(d);
+    popup->close();
+  });
+  connect(popup, &QObject::destroyed, this, [this] { m_calendar = nullptr; });
+  m_calendar = popup;
+  popup->move(mapToGlobal(QPoint(0, height())));
+  popup->show();
+  popup->setFocus(Qt::PopupFocusReason);
 }
 
 void TZurDBDateEdit::Show(const TField* field) {
@@ -210,12 +426,17 @@ void TZurDBDateEdit::Show(const TField* field) {
     else if (field->AsInteger() != 0)
       d = kDayZero.addDays(field->AsInteger());
   }
-  setDate(d.isValid() && d > kNoDate ? d : kNoDate);
+  const QString shown = d.isValid() && d > kNoDate ? zur::FormatTypedDate(d) : QString();
+  if (shown != text()) setText(shown);
+  setProperty("zurInvalid", false);
+  setProperty("zurRefused", QVariant());
 }
 
 bool TZurDBDateEdit::Store(TField& field) {
-  const QDate d = date();
-  if (d <= kNoDate)
+  const zur::TTypedDate typed = zur::ParseTypedDate(text());
+  if (typed.kind == zur::TTypedDate::Kind::Invalid) return false;
+  const QDate d = typed.date;
+  if (typed.kind == zur::TTypedDate::Kind::Empty || d <= kNoDate)
     field.Clear();
   else if (field.DataType() == TFieldType::Date)
     field.SetAsDate(d);
@@ -225,9 +446,9 @@ bool TZurDBDateEdit::Store(TField& field) {
 }
 
 void TZurDBDateEdit::ShowDetached(const QString& text) {
-  const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+  const zur::TTypedDate typed = zur::ParseTypedDate(text);
   m_showing = true;
-  setDate(d.isValid() ? d : kNoDate);
+  setText(typed.kind == zur::TTypedDate::Kind::Valid ? zur::FormatTypedDate(typed.date) : QString());
   m_showing = false;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <functional>
@@ -87,16 +86,32 @@ private:
 };
 
 // Free text: written on every accepted keystroke so that no typed value
-// waits on the control when the dataset posts.
+// waits on the control when the dataset posts. A box of a number field takes
+// only what the field can hold (digits, one leading minus, the points of
+// thousands, which are dropped, and the decimal comma where the field has
+// decimals); a year box four digits, a month box 1 to 12.
 class TZurDBEdit : public QLineEdit, public TZurDataControl {
 public:
   TZurDBEdit(const QString& fieldName, QWidget* parent = nullptr);
   void ShowDetached(const QString& text) override;
   bool UpperCase = false;
 
+  enum class TTyping { Text, Number, Year, Month };
+  // Text: decided by the bound field's type (numbers for numeric fields).
+  TTyping Typing = TTyping::Text;
+  // The file and the print carry whole units: leaving the box rounds the
+  // amount and shows it so.
+  bool WholeUnits = false;
+  // The typing rule in force once bound.
+  TTyping EffectiveTyping() const;
+
 protected:
   void Show(const TField* field) override;
   bool Store(TField& field) override;
+
+private:
+  void Left();
+  void InstallNumberValidator(const TField* field);
 };
 
 // A code with a button that opens its code table. The decoration gives the
@@ -113,16 +128,40 @@ private:
   QAction* m_button;
 };
 
-// A date with a calendar. Amount fields that hold a day number (days since
-// 30/12/1899, as the state-aid dates are kept) are shown as dates too.
-class TZurDBDateEdit : public QDateEdit, public TZurDataControl {
+// A date typed as the clerk writes it ("30042025", "30/04/2025",
+// "30.04.2025", "3/4/2025"), with a calendar button. A complete date is
+// written as it is typed, an emptied box empties the field; leaving the box
+// shows the date as dd/mm/yyyy, or refuses an impossible one with a message
+// naming the form's row and caption, keeping what was typed. Amount fields that
+// hold a day number (days since 30/12/1899, as the state-aid dates are kept)
+// are shown as dates too.
+class TZurDBDateEdit : public QLineEdit, public TZurDataControl {
 public:
   TZurDBDateEdit(const QString& fieldName, QWidget* parent = nullptr);
   void ShowDetached(const QString& text) override;
 
+  // The date shown; invalid when the box is empty or holds no date.
+  QDate date() const;
+  // Shows the date and writes it into the field (an invalid one empties both).
+  void setDate(const QDate& date);
+  // Opens the calendar on the date shown or, when there is none, on the tax
+  // period's year.
+  void OpenCalendar();
+  // The calendar while it is open (tests), else nullptr.
+  QWidget* Calendar() const { return m_calendar; }
+  QAction* Button() const { return m_button; }
+
 protected:
   void Show(const TField* field) override;
   bool Store(TField& field) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  void Typed(const QString& text);
+  void Left();
+
+  QAction* m_button;
+  QWidget* m_calendar = nullptr;
 };
 
 // A flag: ValueChecked when ticked, ValueUnchecked when not.

@@ -60,8 +60,9 @@ TZurQtPlatform::~TZurQtPlatform() {
 QWidget* TZurQtPlatform::DialogParent() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   if (QWidget* active = QApplication::activeWindow()) return active;
-  // No window is active (the program is in the background): the main
-  // window, so that the dialog still opens centred on it.
+  // No window is active: the program is in the background, or a window just
+  // shown is not active yet (the window system decides when). The dialog
+  // still belongs above the program's main window, centred on it.
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && qobject_cast<QMainWindow*>(w)) return w;
   return nullptr;

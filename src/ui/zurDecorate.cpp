@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/zurUGlobal.h"
+#include "tables/zurCodeTables.h"
 #include "ui/ZurDataControls.h"
 #include "ui/zurFXMLTable.h"
 #include "ui/zurWheelGuard.h"
@@ -62,16 +63,20 @@ void Paint(QWidget* w, const QColor& colour, bool checkBox) {
 }
 
 // Leaving a lookup edit with a code its table lacks: the focus goes back to
-// it and the clerk is told; the text stays as typed.
+// it and the clerk is told which field and which table; the text stays as
+// typed. A sample table ("Tabella dimostrativa") is incomplete by its own
+// admission: its missing code is only a warning, and the clerk moves on.
 void ValidateExit(TZurDBLookupEdit* edit) {
-  const QString text = edit->text();
-  if (text.isEmpty()) return;
-  if (TfmZurXMLTable::CodeExists(zur::CodeTableName(edit->Tag), text)) return;
+  const zur::TZurCodeVerdict verdict =
+      zur::CheckCode(zur::CodeTableName(edit->Tag), edit->text(), edit->FieldName());
+  if (verdict.kind == zur::TZurCodeVerdict::Kind::Empty || verdict.kind == zur::TZurCodeVerdict::Kind::Known)
+    return;
+  const bool refuse = verdict.kind == zur::TZurCodeVerdict::Kind::Unknown;
   QPointer<TZurDBLookupEdit> guard(edit);
-  QTimer::singleShot(0, edit, [guard] {
+  QTimer::singleShot(0, edit, [guard, refuse, message = verdict.message] {
     if (!guard) return;
-    guard->setFocus(Qt::OtherFocusReason);
-    VxShowMessage(QString::fromUtf8(kInvalidCodeText), TMsgDlgType::Warning);
+    if (refuse) guard->setFocus(Qt::OtherFocusReason);
+    VxShowMessage(message, refuse ? TMsgDlgType::Error : TMsgDlgType::Warning);
   });
 }
 
@@ -158,7 +163,9 @@ void Decorate(QObject* o) {
   o->installEventFilter(Decoration());
   if (kind == TKind::Edit || kind == TKind::Lookup) {
     auto* edit = static_cast<TZurDBEdit*>(o);
-    edit->setValidator(new TUpperCase(edit));
+    // A number box keeps its own validator: digits need no upper case.
+    if (!edit->validator() || !edit->validator()->property("zurNumber").toBool())
+      edit->setValidator(new TUpperCase(edit));
   }
   if (kind == TKind::Check) {
     auto* box = static_cast<TZurDBCheckBox*>(o);

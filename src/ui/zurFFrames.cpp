@@ -155,6 +155,13 @@ QWidget* CreateFieldControl(const TFormField& f, QWidget* parent) {
     if (f.format == TPrintFormat::Amount || f.format == TPrintFormat::Integer ||
         f.format == TPrintFormat::Decimal)
       c->setAlignment(Qt::AlignRight);
+    // What the box takes: a year, a month, whole euros where the file and the
+    // print carry them.
+    if (f.format == TPrintFormat::Year)
+      c->Typing = TZurDBEdit::TTyping::Year;
+    else if (f.name.contains(QLatin1String("MESE"), Qt::CaseInsensitive) && f.format == TPrintFormat::Integer)
+      c->Typing = TZurDBEdit::TTyping::Month;
+    c->WholeUnits = f.format == TPrintFormat::Amount;
     if (f.readOnly) c->setReadOnly(true);
     w = c;
     control = c;
@@ -334,6 +341,20 @@ TfrZurFrontespizio::TfrZurFrontespizio(TFormPage page, QWidget* parent)
       if (ds && ds->State() == TDataSetState::Edit)
         ds->FieldByName(QStringLiteral("SIRAPREGIONE")).SetAsString(zur::LastChosenDescription());
     };
+    // A code typed by hand brings its own name on leaving, and a code the
+    // table lacks leaves none: the box never shows another region's name.
+    connect(region, &QLineEdit::editingFinished, this, [this, region] {
+      TClientDataSet* ds = dsMain.DataSet();
+      if (!ds || !ds->Active() || region->isReadOnly()) return;
+      const zur::TZurCodeVerdict verdict =
+          zur::CheckCode(zur::CodeTableName(region->Tag), region->text(), region->FieldName());
+      const QString name =
+          verdict.kind == zur::TZurCodeVerdict::Kind::Known ? verdict.description : QString();
+      TField& field = ds->FieldByName(QStringLiteral("SIRAPREGIONE"));
+      if (field.AsString() == name) return;
+      if (ds->State() == TDataSetState::Browse) ds->Edit();
+      field.SetAsString(name);
+    });
   }
 }
 

@@ -77,11 +77,11 @@ TfmZurImport::TfmZurImport(TdmZurDati& dati, TdmQenParams& params, QWidget* pare
   cbIRAP = new QCheckBox(QStringLiteral("Importa dati I&RAP"), this);
   cbIRAP->setChecked(true);
 
-  // The years move only with the arrows: a typed year could name one the
-  // payroll of this declaration does not cover.
+  // The years are typed or moved with the arrows, always within their range:
+  // a year outside it (one the payroll of this declaration does not cover)
+  // cannot be typed.
   const auto spinner = [this] {
     auto* s = new QSpinBox(this);
-    s->findChild<QLineEdit*>()->setReadOnly(true);
     s->setAlignment(Qt::AlignRight);
     return s;
   };

@@ -64,10 +64,11 @@ TfmZurMain::TfmZurMain(TZurApplication& app, QWidget* parent)
   tiResize = new QTimer(this);
   tiResize->setInterval(100);
   tiResize->setSingleShot(true);
+  // Started by the first show: a window maximized while start-up's questions
+  // are still open would cover them.
   connect(tiResize, &QTimer::timeout, this, [this] {
     if (m_startMaximized) showMaximized();
   });
-  tiResize->start();
 
   // The caption follows the modified flag and the cover page's code and name
   // as they are typed.
@@ -441,6 +442,7 @@ void TfmZurMain::showEvent(QShowEvent* event) {
   if (m_shown) return;
   m_shown = true;
   FitToScreen(false);
+  tiResize->start();
   DecorateDataControls(this);
   // The frame that receives the focus becomes the selected one, for the
   // developer tools; in developer mode the caption names it.

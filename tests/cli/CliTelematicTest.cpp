@@ -125,6 +125,41 @@ TEST_P(TCliTelematic, YesWritesTheFileWithTheSupplierDefaults) {
   EXPECT_TRUE(get.out.contains(Q("\"SIRAPTIPOFORNITORE\": \"01\""))) << get;
 }
 
+TEST_P(TCliTelematic, ImportedDeclarationWithTheSignatoryGetsItsFile) {
+  // The clerk's road: the payroll of 2024 imported, then the cover answers no
+  // import can know (the demo's own file). The rows IQ27 and IQ37-IQ47, which
+  // the form does not show and the import leaves empty, stop nothing.
+  TRun r = Run({Q("--yes"), Q("import"), Q(kCf), Q("--from"), Q("2024-01"), Q("--to"), Q("2024-12")});
+  ASSERT_EQ(r.rc, 0) << r;
+  r = Run({Q("set"), Q(kCf), Q(ZUR_SOURCE_DIR "/scripts/demo-data/frontespizio.json")});
+  ASSERT_EQ(r.rc, 0) << r;
+  r = Run({Q("check"), Q(kCf)});
+  EXPECT_EQ(r.rc, 0) << r;
+  EXPECT_EQ(r.out.trimmed(), QString()) << r;
+  const QString out = m_root.filePath(Q("USR/FR2024/Res/Dich/IRAP2025_97123450583.xml"));
+  QDir().mkpath(QFileInfo(out).absolutePath());
+  r = Run({Q("telematic"), Q(kCf), out});
+  ASSERT_EQ(r.rc, 0) << r;
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(text.contains(Q("<ir:RetribuzioniPersonaleDip>38395</ir:RetribuzioniPersonaleDip>")));
+  EXPECT_TRUE(text.contains(Q("<ir:ValoreProduzione>54054</ir:ValoreProduzione>")));
+  EXPECT_TRUE(text.contains(Q("<ir:Imposta>4595</ir:Imposta>")));
+  EXPECT_TRUE(text.contains(Q("RSSMRA80A01H501U")));
+
+  // A figure carried into IQ27 brings its rule back.
+  const QString path = m_root.filePath(Q("iq27.json"));
+  QFile json(path);
+  ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+  json.write(R"({"cdsQuadroIK": {"FIKAMMONTARE27": 1}})");
+  json.close();
+  ASSERT_EQ(Run({Q("set"), Q(kCf), path}).rc, 0);
+  r = Run({Q("check"), Q(kCf)});
+  EXPECT_EQ(r.rc, 1) << r;
+  EXPECT_TRUE(r.out.contains(Q("del rigo IQ27 deve essere uguale al campo IQ5"))) << r;
+}
+
 ZUR_INSTANTIATE_ENGINES(TCliTelematic);
 
 } // namespace

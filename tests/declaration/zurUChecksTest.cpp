@@ -156,6 +156,27 @@ TEST_F(TChecks, AmountOfRow27MustEqualTheProductionValue) {
   EXPECT_EQ(Run(), QStringList{kIK27});
 }
 
+TEST_F(TChecks, RowsOffTheFormAreCheckedOnlyWhenTheyHoldAFigure) {
+  // An imported declaration: IK1 and IK5 filled, rows IQ27 and IQ37-IQ47
+  // (which the form does not show) empty, so neither rule can be met and
+  // neither runs.
+  SetIK({{"FIKVALIRAP1", 38395}, {"FIKVALIRAP5", 38395}});
+  EXPECT_EQ(Run(), QStringList());
+  // A figure in IQ27 brings its rule back, exactly as it is.
+  SetIK({{"FIKAMMONTARE27", 1}});
+  EXPECT_EQ(Run(), QStringList{kIK27});
+  SetIK({{"FIKAMMONTARE27", 38395}});
+  EXPECT_EQ(Run(), QStringList());
+  // So does one base: two that add up to IK5 pass, one short of it does not.
+  SetIK({{"FIKBASEIMP37", 38000}});
+  EXPECT_EQ(Run(), QStringList{kBases});
+  SetIK({{"FIKBASEIMP38", 395}});
+  EXPECT_EQ(Run(), QStringList());
+  // A negative base counts as a figure too.
+  SetIK({{"FIKBASEIMP37", 0}, {"FIKBASEIMP38", -5}});
+  EXPECT_EQ(Run(), QStringList{kBases});
+}
+
 TEST_F(TChecks, TaxBasesAreSummedOverEveryRecordOfTheView) {
   SetIK({{"FIKVALIRAP1", 100}, {"FIKVALIRAP5", 100}, {"FIKAMMONTARE27", 100}, {"FIKBASEIMP37", 60}});
   TClientDataSet& ik = dati.cdsQuadroIK;

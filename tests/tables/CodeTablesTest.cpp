@@ -2,6 +2,7 @@
 // table for the lookup, and the installed file with every table of the index.
 #include "FuzzTargets.h"
 #include "dataset/ClientDataSet.h"
+#include "dataset/FieldLabel.h"
 #include "declaration/ZurCatalogue.h"
 #include "platform/ZurError.h"
 #include "platform/zurUGlobal.h"
@@ -337,3 +338,51 @@ TEST(CodeTablesFuzz, SeedsAndMutationsNeverCrash) {
   }
   EXPECT_GT(runs, 100);
 }
+
+namespace {
+
+// The verdict on a typed code names the field as the form does and the table
+// by its caption; a sample table warns where an official one refuses.
+TEST(CodeTables, VerdictNamesFieldAndTableAndOnlyWarnsForASampleTable) {
+  TTableRoot root;
+  root.Write("<Tables>" +
+             Table("CODREG", kTwoColumns, Rows({{"08", "LAZIO"}, {"12", "MOLISE"}}),
+                   "Caption=\"Codici regione\" Description=\"\"") +
+             Table("SOGG", kTwoColumns, Rows({{"A", "Prova"}}),
+                   "Caption=\"Qualifica\" Description=\"Tabella dimostrativa: qualifiche di prova\"") +
+             "</Tables>");
+  struct TLabels : zur::TFieldLabeller {
+    QString Label(const QString& name) const override {
+      return name == QLatin1String("SIRAPCODREG") ? Q("Frontespizio, Regione - Codice regione") : QString();
+    }
+  };
+  zur::TFieldLabellerScope labels(std::make_shared<TLabels>());
+
+  zur::TZurCodeVerdict v = zur::CheckCode(Q("CODREG"), Q("12"), Q("SIRAPCODREG"));
+  EXPECT_EQ(v.kind, zur::TZurCodeVerdict::Kind::Known);
+  EXPECT_EQ(v.description, Q("MOLISE"));
+  EXPECT_EQ(zur::CheckCode(Q("CODREG"), QString(), Q("SIRAPCODREG")).kind, zur::TZurCodeVerdict::Kind::Empty);
+
+  v = zur::CheckCode(Q("CODREG"), Q("99"), Q("SIRAPCODREG"));
+  EXPECT_EQ(v.kind, zur::TZurCodeVerdict::Kind::Unknown);
+  EXPECT_EQ(v.description, QString());
+  EXPECT_EQ(
+      v.message,
+      Q("Frontespizio, Regione - Codice regione: il codice 99 non è presente nella tabella Codici regione"));
+
+  v = zur::CheckCode(Q("sogg"), Q("Z"), Q("SIRAPSOGG"));
+  EXPECT_EQ(v.kind, zur::TZurCodeVerdict::Kind::UnknownInDemo);
+  EXPECT_EQ(v.message,
+            Q("SIRAPSOGG: il codice Z non è presente nella tabella dimostrativa Qualifica: verificare "
+              "il codice sulle istruzioni del modello"));
+  EXPECT_EQ(zur::CheckCode(Q("SOGG"), Q("a"), Q("SIRAPSOGG")).kind, zur::TZurCodeVerdict::Kind::Known);
+
+  // A table the file lacks, or a damaged file: refused with the reason.
+  v = zur::CheckCode(Q("NOSUCH"), Q("1"), Q("SIRAPCODREG"));
+  EXPECT_EQ(v.kind, zur::TZurCodeVerdict::Kind::Unknown);
+  EXPECT_TRUE(v.message.startsWith(Q("Frontespizio, Regione - Codice regione: "))) << v.message.toStdString();
+  root.Write("<Tables");
+  EXPECT_EQ(zur::CheckCode(Q("CODREG"), Q("12"), Q("SIRAPCODREG")).kind, zur::TZurCodeVerdict::Kind::Unknown);
+}
+
+} // namespace

@@ -14,7 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include "ui/ZurDataControls.h"
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -56,7 +56,7 @@ TEST_F(TClerkIntentTest, TheWheelScrollsThePageAndChangesNoValue) {
   ASSERT_NE(w, nullptr);
   QApplication::setActiveWindow(w);
   TfrZurFrontespizio* fr = w->frZurFrontespizio1;
-  auto* until = dynamic_cast<QDateEdit*>(fr->Control(Q("DIRAPPERIODOIMPOSTAAL")));
+  auto* until = dynamic_cast<TZurDBDateEdit*>(fr->Control(Q("DIRAPPERIODOIMPOSTAAL")));
   ASSERT_NE(until, nullptr);
   until->setDate(QDate(2024, 12, 31));
   w->Save();

@@ -195,7 +195,7 @@ TEST_F(TDialogsTest, ImportChecksThePeriodClampsTheYearsAndLogsLineByLine) {
         EXPECT_TRUE(QFontInfo(d.meLog->font()).fixedPitch());
 
         // The years: the base year and the one before, nothing else, whatever
-        // sets them; typing does not change them, the arrows do.
+        // sets them; typed or moved with the arrows.
         for (QSpinBox* s : {d.spAnnoDal, d.SpAnnoAl}) {
           EXPECT_EQ(s->minimum(), base - 1);
           EXPECT_EQ(s->maximum(), base);
@@ -209,8 +209,14 @@ TEST_F(TDialogsTest, ImportChecksThePeriodClampsTheYearsAndLogsLineByLine) {
           QTest::keyClick(s, Qt::Key_Up);
           EXPECT_EQ(s->value(), base);
           s->selectAll();
-          QTest::keyClicks(s, Q("2023"));
-          EXPECT_EQ(s->value(), base);
+          QTest::keyClicks(s, QString::number(base - 1));
+          EXPECT_EQ(s->value(), base - 1);
+          // A year outside the range cannot be typed.
+          s->selectAll();
+          QTest::keyClicks(s, Q("1990"));
+          QTest::keyClick(s, Qt::Key_Tab);
+          EXPECT_EQ(s->value(), base - 1);
+          s->setValue(base);
         }
         // The months from the database, the whole year proposed (to August after 2025).
         ASSERT_EQ(d.cbMeseDal->count(), 12);

@@ -78,7 +78,7 @@ TEST_F(TFramesTest, TheFramesEditTheDeclarationThroughItsDatasets) {
   EXPECT_EQ(Front("LIRAPIK"), Q("2"));
 
   // Dates, also those kept as a day number in an amount field.
-  auto* from = In<QDateEdit>(fr, "DIRAPPERIODOIMPOSTADAL");
+  auto* from = In<TZurDBDateEdit>(fr, "DIRAPPERIODOIMPOSTADAL");
   from->setDate(QDate(2024, 1, 1));
   EXPECT_EQ(Dati().cdsFrontespizio.FieldByName(Q("DIRAPPERIODOIMPOSTADAL")).AsDate(), QDate(2024, 1, 1));
 
@@ -137,11 +137,19 @@ TEST_F(TFramesTest, TheFramesEditTheDeclarationThroughItsDatasets) {
   QTest::keyClicks(codReg, Q("99"));
   QTest::keyClick(codReg, Qt::Key_Tab);
   QTest::qWait(30);
-  EXPECT_EQ(platform.MessageTexts(), QStringList{QString::fromUtf8(kInvalidCodeText)});
+  // The message names the field as the form does, and the table.
+  EXPECT_EQ(platform.MessageTexts(),
+            QStringList{Q("Frontespizio, Regione del domicilio fiscale - Codice regione: il codice 99 non è "
+                          "presente nella tabella Codici regione")});
   EXPECT_TRUE(codReg->hasFocus());
   EXPECT_EQ(codReg->text(), Q("99"));
+  // A code the table lacks leaves no region name behind; a typed code brings its own.
+  EXPECT_EQ(Front("SIRAPREGIONE"), Q(""));
   codReg->selectAll();
   QTest::keyClicks(codReg, Q("12"));
+  QTest::keyClick(codReg, Qt::Key_Tab);
+  QTest::qWait(30);
+  EXPECT_EQ(Front("SIRAPREGIONE"), Q("MOLISE"));
 
   // The IK page writes its amounts.
   auto* ik1 = In<QLineEdit>(w->frZurQuadroIK1, "FIKVALIRAP1");
