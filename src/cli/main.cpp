@@ -15,8 +15,9 @@
 
 namespace {
 
-void Usage() {
-  CliErr(QStringLiteral(
+// On standard error after a wrong usage, on standard output when asked for.
+void Usage(void (*print)(const QString&) = CliErr) {
+  print(QStringLiteral(
       "uso: zur24-cli [--root DIR] [--db URL] [--yes|--no] [--open] COMANDO ARGOMENTI...\n"
       "comandi:\n"
       "  init [--demo]   crea il database della famiglia (con --demo, una scuola e le sue paghe)\n"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     } else if (opt == QLatin1String("--open")) {
       open = true;
     } else if (opt == QLatin1String("--help")) {
-      Usage();
+      Usage(CliOut);
       return kCliOk;
     } else if (opt == QLatin1String("--version")) {
       CliOut(QStringLiteral("zur24-cli " ZUR_VERSION));

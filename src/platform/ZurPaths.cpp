@@ -87,8 +87,11 @@ TZurPaths ResolvePaths(const TZurPathInputs& in) {
   else
     p.root = exe.isEmpty() ? Folder(QDir::currentPath()) : RootDirFromExecutable(in.executablePath);
 
-  p.userFolders = IsInstalledDataFolder(p.root) || !UserMayWrite(p.root);
-  p.settingsFiles << p.root + QStringLiteral("etc/zur/zur24.ini");
+  const bool installed = IsInstalledDataFolder(p.root);
+  p.userFolders = installed || !UserMayWrite(p.root);
+  // A package carries no settings of its own; a build tree's stay in force
+  // also when it is read-only.
+  if (!installed) p.settingsFiles << p.root + QStringLiteral("etc/zur/zur24.ini");
   if (!p.userFolders) {
     p.sqliteDefault = p.root + QStringLiteral("USR/FRDati/zur24.sqlite");
     p.printDir = p.root + QLatin1String(kStpDir);

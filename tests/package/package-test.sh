@@ -85,7 +85,8 @@ run() {
 
 [ "$("$cli" --version)" = "zur24-cli $version" ] || fail "zur24-cli --version non dà $version"
 [ "$("$tree/usr/bin/zur24" --version)" = "zur24 $version" ] || fail "zur24 --version non dà $version"
-"$cli" --help 2>&1 | grep -q '^uso: zur24-cli' || fail "zur24-cli --help non mostra l'uso"
+usage=$("$cli" --help 2>&1)
+grep -q '^uso: zur24-cli' <<<"$usage" || fail "zur24-cli --help non mostra l'uso"
 
 # The first start without a database says where it looked and what to do.
 if "$cli" info >"$work/nodb.out" 2>&1; then fail "info senza database è riuscito"; fi
@@ -97,32 +98,38 @@ db=$HOME/.local/share/zur24/zur24.sqlite
 [ -s "$db" ] || fail "il database non è in $db"
 run new "$cf"
 run --yes import "$cf" --from 2024-01 --to 2024-12
-run info | grep -qF "Database: $db" || fail "info non usa $db"
+info=$(run info)
+echo "$info"
+grep -qF "Database: $db" <<<"$info" || fail "info non usa $db"
 
 run print "$cf" ik
 print=$HOME/Documents/IRAP\ 2025/Stampe/QuadroIK.pdf
 [ "$(head -c 5 "$print")" = "%PDF-" ] || fail "la stampa non è in $print"
 
-# The cover page's signatory, which the data checks of the telematic file
-# demand (a valid fiscal code).
-cat >"$work/frontespizio.json" <<'EOF'
+# What the data checks of the telematic file demand beyond the import: the
+# cover page's signatory (a valid fiscal code), and the rows IQ27 and IQ37
+# that repeat the imported value of IQ5.
+ik5=$("$cli" get "$cf" | sed -n 's/.*"FIKVALIRAP5": *\([0-9.]*\).*/\1/p')
+[ -n "$ik5" ] || fail "get non mostra FIKVALIRAP5"
+cat >"$work/frontespizio.json" <<EOF
 {"cdsFrontespizio": {"DIRAPPERIODOIMPOSTADAL": "2024-01-01", "DIRAPPERIODOIMPOSTAAL": "2024-12-31",
  "LIRAPSESSO": "M", "SIRAPCODCARICA": "1", "SIRAPCODFISRAPFIRMATARIO": "RSSMRA70A01H501U",
  "SIRAPNATURAGIURIDICA": "51", "SIRAPSITUAZIONE": "1", "SIRAPSTATO": "1", "SIRAPCOGNOME": "Rossi",
  "SIRAPNOME": "Mario", "DIRAPDATANASCITA": "1970-01-01", "SIRAPCOMUNENASCITA": "Roma",
- "SIRAPPROVINCIANASCITA": "RM"}}
+ "SIRAPPROVINCIANASCITA": "RM"}, "cdsQuadroIK": {"FIKAMMONTARE27": $ik5, "FIKBASEIMP37": $ik5}}
 EOF
 run set "$cf" "$work/frontespizio.json"
 telematic=$HOME/Documents/IRAP\ 2025/File\ telematici/IRAP2025.xml
 if run --yes telematic "$cf" >"$work/telematic.out" 2>&1; then
   cat "$work/telematic.out"
   grep -qF "$telematic" "$work/telematic.out" || fail "telematic non dice dove ha scritto il file"
-  grep -q '<iri:Fornitura\|Fornitura' "$telematic" || fail "il file telematico non è in $telematic"
+  grep -q '<tm:Messaggio' "$telematic" || fail "il file telematico non è in $telematic"
 else
   cat "$work/telematic.out"
-  # The demo payroll's amounts leave the rows IQ27 and IQ37-IQ47 of the
-  # imported quadro IK to the clerk; these two findings alone are accepted.
-  others=$(grep '^ - ' "$work/telematic.out" | grep -v 'IQ27\|IQ37' || true)
+  # The demo payroll's amounts leave the rows IQ27 and IQ37-IQ47 (the
+  # taxable bases) of the imported quadro IK to the clerk; these two findings
+  # alone are accepted for now.
+  others=$(grep '^ - ' "$work/telematic.out" | grep -v 'rigo IQ27\|somma delle basi imponibili' || true)
   [ -z "$others" ] && grep -q '^ - ' "$work/telematic.out" || fail "telematic non è riuscito"
   echo "ACCETTATO: telematic fermato solo dai controlli noti delle righe IQ27 e IQ37-IQ47"
   [ ! -e "$telematic" ] || fail "un file telematico scritto nonostante i controlli"

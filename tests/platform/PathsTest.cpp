@@ -97,8 +97,7 @@ TEST(Paths, InstalledProgramFindsItsDataBesideBinAndWritesInTheUserFolders) {
   EXPECT_EQ(p.telematicDir, home + Q("/Documents/IRAP 2025/File telematici/"));
   EXPECT_EQ(p.payrollSettingsDir, home + Q("/.config/zur24/qen/"));
   EXPECT_EQ(p.settingsFiles,
-            (QStringList{p.root + Q("etc/zur/zur24.ini"), t.filePath(Q("etc/zur24/zur24.ini")),
-                         home + Q("/.config/zur24/zur24.ini")}));
+            (QStringList{t.filePath(Q("etc/zur24/zur24.ini")), home + Q("/.config/zur24/zur24.ini")}));
 
   // The freedesktop variables, and the documents folder xdg-user-dirs records
   // (in the user's language); relative values are not valid and are ignored.
@@ -138,6 +137,7 @@ TEST(Paths, ARootTheUserCannotWriteSendsTheWritesToTheUserFolders) {
   EXPECT_TRUE(p.userFolders);
   EXPECT_EQ(p.root, root + Q("/"));
   EXPECT_EQ(p.sqliteDefault, t.filePath(Q("home/.local/share/zur24/zur24.sqlite")));
+  EXPECT_EQ(p.settingsFiles.first(), root + Q("/etc/zur/zur24.ini")) << "its own settings stay in force";
 }
 
 // The process's own settings: the workstation's file, the user's file key by
