@@ -5,8 +5,7 @@
 
 TQenParametri::TQenParametri(const QString& folder)
     : m_fileName(QDir(folder).filePath(QStringLiteral("QenPar.ini"))), m_ini(m_fileName) {
-  // The folder is made by the first write (TIniFile), so that only reading
-  // the settings leaves nothing behind in an installed program's folders.
+  if (!QFileInfo::exists(m_fileName)) QDir().mkpath(folder);
 }
 
 TIniFile& TQenParametri::ini() {
