@@ -15,6 +15,7 @@
 #include "payroll/nymCQueryText.h"
 #include "platform/Platform.h"
 #include "platform/ZurError.h"
+#include "platform/ZurPaths.h"
 #include "platform/ZurSettings.h"
 #include "platform/zurUGlobal.h"
 #include "store/NymDBCds.h"
@@ -24,7 +25,10 @@
 
 TZurApplication::TZurApplication(TOptions options) : m_options(std::move(options)) {
   if (!m_options.rootDir.isEmpty()) zur::SetRootDir(m_options.rootDir);
-  m_connection = std::make_unique<TdmZurConnection>(zur::ExeDir());
+  // The repository lies in the root's etc/qen/, which the connection finds
+  // beside its bin/ folder; installed, the root is share/zur24/ and bin/ is
+  // elsewhere.
+  m_connection = std::make_unique<TdmZurConnection>(zur::RootDir() + QStringLiteral("bin/"));
   m_connection->LoadQueryRepository([](const QString& file) { QueryText().Load(file); });
   m_qenParametri = std::make_unique<TQenParametri>(TQenUtil::UserDir());
   m_params = std::make_unique<TdmQenParams>(&m_connection->xqoMain);
@@ -60,9 +64,7 @@ bool TZurApplication::OpenDatabase(bool createIfMissing) {
     if (createIfMissing) {
       QDir().mkpath(QFileInfo(target->path).absolutePath());
     } else if (!QFileInfo::exists(target->path)) {
-      VxShowMessage(
-          QStringLiteral("Il database \"%1\" non esiste: crearlo con \"zur24-cli init\".").arg(target->path),
-          TMsgDlgType::Error);
+      VxShowMessage(zur::MissingDatabaseMessage(target->path), TMsgDlgType::Error);
       return false;
     }
   }

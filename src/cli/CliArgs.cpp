@@ -6,7 +6,7 @@
 #include "platform/ZurError.h"
 
 TCliArgs ParseCliArgs(const TCliOptions& o, int positional, const QStringList& flags,
-                      const QList<TCliValueOption>& valueOptions) {
+                      const QList<TCliValueOption>& valueOptions, int optional) {
   TCliArgs args;
   const auto refuse = [&](const QString& written) {
     return ECliUsage(QStringLiteral("Opzione non valida per %1: %2").arg(o.command, written));
@@ -40,7 +40,12 @@ TCliArgs ParseCliArgs(const TCliOptions& o, int positional, const QStringList& f
       throw refuse(written);
     }
   }
-  if (args.positional.size() != positional)
+  if (optional > 0 && (args.positional.size() < positional || args.positional.size() > positional + optional))
+    throw ECliUsage(QStringLiteral("Il comando %1 richiede da %2 a %3 argomenti.")
+                        .arg(o.command)
+                        .arg(positional)
+                        .arg(positional + optional));
+  if (optional == 0 && args.positional.size() != positional)
     throw ECliUsage(QStringLiteral("Il comando %1 richiede %2 argomenti.").arg(o.command).arg(positional));
   return args;
 }

@@ -35,9 +35,10 @@ struct TCliValueOption {
 // the given value options. Throws ECliUsage (exit 2) for an option the
 // command does not take ("Opzione non valida per CMD: --x"), a flag written
 // with a value, a value option without its value, and a number of positional
-// arguments other than `positional` ("Il comando CMD richiede N argomenti.").
+// arguments other than `positional` ("Il comando CMD richiede N argomenti.")
+// or, with `optional` more allowed, outside positional..positional+optional.
 TCliArgs ParseCliArgs(const TCliOptions& options, int positional, const QStringList& flags = {},
-                      const QList<TCliValueOption>& valueOptions = {});
+                      const QList<TCliValueOption>& valueOptions = {}, int optional = 0);
 
 // Opens the declaration of a fiscal code the way "Apri" does once the choice
 // is made; the choice itself is the fiscal code of the command line. A code

@@ -5,6 +5,7 @@
 #include "cli/CliTelematic.h"
 
 #include "app/ZurApplication.h"
+#include "platform/ZurPaths.h"
 #include "platform/zurUGlobal.h"
 #include "db/FamilySchema.h"
 #include "db/SqlDialect.h"
@@ -80,6 +81,10 @@ int CmdInfo(const TCliOptions& o, TCliPlatform&) {
   if (!app.Start()) return kCliFailed;
   CliOut(zur::ApplicationTitle());
   CliOut(QStringLiteral("Cartella del programma: %1").arg(zur::RootDir()));
+  if (zur::Paths().userFolders) {
+    CliOut(QStringLiteral("Cartella delle stampe: %1").arg(zur::Paths().printDir));
+    CliOut(QStringLiteral("Cartella dei file telematici: %1").arg(zur::Paths().telematicDir));
+  }
   CliOut(QStringLiteral("Database: %1").arg(Displayable(app.Connection().DatabaseUrl())));
   CliOut(QStringLiteral("Versione del programma: %1 (minima richiesta: %2)")
              .arg(app.Options().version, QueryText().MinimumVersion(app.Options().executableName)));

@@ -26,7 +26,8 @@ const TPrintGroup kGroups[] = {{"frontespizio", &TdmZurPDF::PrintFrontespizio},
 } // namespace
 
 int CmdPrint(const TCliOptions& o, TCliPlatform& platform) {
-  const QStringList args = ParseCliArgs(o, 3).positional;
+  // Without OUT the print goes where the window program puts it.
+  const QStringList args = ParseCliArgs(o, 2, {}, {}, 1).positional;
   TDriver driver = nullptr;
   for (const TPrintGroup& g : kGroups)
     if (args[1].compare(QLatin1String(g.name), Qt::CaseInsensitive) == 0) driver = g.driver;
@@ -38,7 +39,7 @@ int CmdPrint(const TCliOptions& o, TCliPlatform& platform) {
   if (!app.Start()) return kCliFailed;
   TdmZurDati& dati = app.Dati();
   EnterByFiscalCode(app, platform, args[0]);
-  (dati.*driver)(args[2]);
+  (dati.*driver)(args.value(2));
   return kCliOk;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/CliTelematic.h"
 
 #include "cli/CliArgs.h"
+#include "cli/CliPlatform.h"
 
 #include "app/ZurApplication.h"
 #include "declaration/zurMDati.h"
@@ -8,11 +9,11 @@
 #include "telematic/zurMFileTelIRAP.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 int CmdTelematic(const TCliOptions& o, TCliPlatform& platform) {
-  const QStringList positional = ParseCliArgs(o, 2).positional;
-  const QString out = positional.at(1);
+  const QStringList positional = ParseCliArgs(o, 1, {}, {}, 1).positional;
 
   TZurApplication app(CliAppOptions(o));
   if (!app.Start()) return kCliFailed;
@@ -25,9 +26,17 @@ int CmdTelematic(const TCliOptions& o, TCliPlatform& platform) {
   zurtel::ImpostaFornitore(dati.cdsFrontespizio);
   if (!dati.SaveAll(false)) return kCliFailed;
 
+  // Without OUT the file gets the name and folder the window proposes.
+  QString out = positional.value(1);
+  if (out.isEmpty()) {
+    QDir().mkpath(TdmZurFileTelIRAP::DichDir());
+    out = TdmZurFileTelIRAP::DichDir() + QLatin1String(TdmZurFileTelIRAP::kNomeFile) + QStringLiteral(".xml");
+  }
+  out = QFileInfo(out).absoluteFilePath();
   TdmZurFileTelIRAP modulo(dati);
-  switch (zurtel::CreaFileDialogo(modulo, dati.cdsFrontespizio, QFileInfo(out).absoluteFilePath())) {
+  switch (zurtel::CreaFileDialogo(modulo, dati.cdsFrontespizio, out)) {
   case TdmZurFileTelIRAP::TEsito::Completed:
+    if (positional.size() == 1) CliOut(out);
     return kCliOk;
   case TdmZurFileTelIRAP::TEsito::Cancelled:
     return kCliCancelled;

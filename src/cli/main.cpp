@@ -15,8 +15,9 @@
 
 namespace {
 
-void Usage() {
-  CliErr(QStringLiteral(
+// On standard error after a wrong usage, on standard output when asked for.
+void Usage(void (*print)(const QString&) = CliErr) {
+  print(QStringLiteral(
       "uso: zur24-cli [--root DIR] [--db URL] [--yes|--no] [--open] COMANDO ARGOMENTI...\n"
       "comandi:\n"
       "  init [--demo]   crea il database della famiglia (con --demo, una scuola e le sue paghe)\n"
@@ -29,9 +30,12 @@ void Usage() {
       "  delete CF       elimina la dichiarazione (chiede conferma: --yes)\n"
       "  import CF [--from AAAA-MM] [--to AAAA-MM] [--no-sostituto] [--no-irap]\n"
       "                  importa sede e IRAP dalle paghe, poi salva\n"
-      "  print CF GRUPPO FILE  stampa frontespizio, ik, ir o is sul modello PDF in FILE\n"
+      "  print CF GRUPPO [FILE]  stampa frontespizio, ik, ir o is sul modello PDF in FILE\n"
+      "                  (senza FILE, nella cartella delle stampe)\n"
       "  pdf-pages IN PAGINE OUT  copia in OUT le pagine di IN (all oppure 1-5,7)\n"
-      "  telematic CF OUT  salva con i controlli e crea il file telematico OUT"));
+      "  telematic CF [OUT]  salva con i controlli e crea il file telematico OUT\n"
+      "                  (senza OUT, IRAP2025.xml nella cartella dei file telematici)\n"
+      "opzioni: --help mostra questo aiuto, --version la versione del programma"));
 }
 
 } // namespace
@@ -55,7 +59,10 @@ int main(int argc, char** argv) {
     } else if (opt == QLatin1String("--open")) {
       open = true;
     } else if (opt == QLatin1String("--help")) {
-      Usage();
+      Usage(CliOut);
+      return kCliOk;
+    } else if (opt == QLatin1String("--version")) {
+      CliOut(QStringLiteral("zur24-cli " ZUR_VERSION));
       return kCliOk;
     } else {
       CliErr(QStringLiteral("Opzione non valida o incompleta: %1").arg(opt));

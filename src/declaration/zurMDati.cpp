@@ -4,6 +4,7 @@
 #include "declaration/ZurDeclarationRegistry.h"
 #include "declaration/zurUChecks.h"
 #include "platform/ZurError.h"
+#include "platform/ZurPaths.h"
 #include "platform/zurUGlobal.h"
 #include "store/NymDBCds.h"
 
@@ -198,7 +199,7 @@ void TdmZurDati::SetSchoolIdentity(const QString& fiscalCode, const QString& nam
 
 QString TdmZurDati::PreviousYearFile() const {
   if (!m_previousYearFile.isEmpty()) return m_previousYearFile;
-  return zur::RootDir() + QLatin1String(zur::kPrevYearDir) + QStringLiteral("TFRNT_FRONTESPIZIO.cds");
+  return zur::DataFile(QLatin1String(zur::kPrevYearDir) + QStringLiteral("TFRNT_FRONTESPIZIO.cds"));
 }
 
 TNymDBCds& TdmZurDati::RequireStore() const {

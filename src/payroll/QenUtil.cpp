@@ -1,7 +1,8 @@
 #include "payroll/QenUtil.h"
 
-#include "platform/zurUGlobal.h"
 #include "payroll/nymCQueryText.h"
+#include "platform/ZurPaths.h"
+#include "platform/zurUGlobal.h"
 
 #include <QDir>
 
@@ -14,9 +15,9 @@ QString TQenUtil::StatementText(const QString& name, const QString& kind) {
 }
 
 QString TQenUtil::EtcDir() {
-  return QDir::cleanPath(zur::ExeDir() + QStringLiteral("../etc/qen")) + QLatin1Char('/');
+  return zur::RootDir() + QStringLiteral("etc/qen/");
 }
 
 QString TQenUtil::UserDir() {
-  return QDir::cleanPath(zur::ExeDir() + QStringLiteral("../usr/qen")) + QLatin1Char('/');
+  return zur::Paths().payrollSettingsDir;
 }

@@ -1,6 +1,7 @@
 #include "platform/ZurOutputFile.h"
 
 #include "platform/ZurError.h"
+#include "platform/ZurPaths.h"
 #include "platform/zurUGlobal.h"
 
 #include <QFile>
@@ -43,6 +44,9 @@ QString ResolvedDir(const QString& dir) {
 
 bool IsResource(const QString& resolved) {
   const QString root = RootDir();
+  // Installed, nothing of the program's own folders is the clerk's.
+  if (Paths().userFolders)
+    return resolved.startsWith(ResolvedDir(root)) || resolved.startsWith(ResolvedDir(ExeDir()));
   if (resolved.startsWith(ResolvedDir(root + QLatin1String(kDichDir)))) return false;
   for (const char* folder : {"bin", "etc", "ETC", "usr", "USR/FRDati", "USR/FR2024/Res"})
     if (resolved.startsWith(ResolvedDir(root + QLatin1String(folder)))) return true;

@@ -13,7 +13,8 @@ namespace zur {
 // is not an ordinary file, a read-only file, the database in use or a file
 // among the program's resources (bin/, etc/, usr/, USR/FRDati/ and
 // USR/FR2024/Res/ of the root directory, except the declarations folder
-// Res/Dich/). Symbolic links are followed. A path that does not exist yet is
+// Res/Dich/; an installed program's whole root and executables' folder).
+// Symbolic links are followed. A path that does not exist yet is
 // accepted when its folder is not protected.
 void CheckOutputPath(const QString& path);
 

@@ -1,7 +1,7 @@
 #include "platform/ZurSettings.h"
 
-#include "platform/zurUGlobal.h"
 #include "platform/IniFile.h"
+#include "platform/ZurPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,17 +10,28 @@ namespace zur {
 
 namespace {
 
+// The key of the last settings file that gives it a value: the user's file
+// over the workstation's, the workstation's over the program's.
 QString FromIni(const QString& key) {
-  TIniFile ini(SettingsPath());
-  ini.Load();
-  return ini.ReadString(QString(), key);
+  QString value;
+  for (const QString& path : Paths().settingsFiles) {
+    TIniFile ini(path);
+    ini.Load();
+    const QString own = ini.ReadString(QString(), key);
+    if (!own.isEmpty()) value = own;
+  }
+  return value;
 }
 
 } // namespace
 
-QString SettingsPath() { return RootDir() + QStringLiteral("etc/zur/zur24.ini"); }
+QString SettingsPath() {
+  return Paths().settingsFiles.constLast();
+}
 
-QString DefaultSqlitePath() { return RootDir() + QStringLiteral("USR/FRDati/zur24.sqlite"); }
+QString DefaultSqlitePath() {
+  return Paths().sqliteDefault;
+}
 
 QString DatabaseUrl(const QString& override) {
   if (!override.isEmpty()) return override;

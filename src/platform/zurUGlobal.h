@@ -16,8 +16,10 @@ const QStringList& CodeTableIndex();
 // The name at a 1-based tag; an empty text for a tag outside 1..31.
 QString CodeTableName(int tag);
 
-// The program root directory: the parent of the executable's directory,
-// with a trailing slash. Every resource path is relative to it.
+// The program root directory, with a trailing slash: the parent of the
+// executable's directory in a build tree, share/zur24/ beside bin/ when
+// installed (ZurPaths.h has the rule and the folders the program writes).
+// Every resource path is relative to it.
 QString RootDir();
 // Computes the root directory from an executable path ("/opt/zur24/bin/zur24"
 // gives "/opt/zur24/"); used at start-up and by tests.
@@ -26,8 +28,9 @@ QString RootDirFromExecutable(const QString& executablePath);
 // trailing slash when it lacks one.
 void SetRootDir(const QString& dir);
 
-// The executable's own directory with a trailing slash (root + "bin/" unless
-// the root was overridden, in which case root + "bin/").
+// The executable's own directory with a trailing slash: root + "bin/" in a
+// build tree and for a root given with SetRootDir, the real folder of the
+// executable when installed.
 QString ExeDir();
 
 // Root-relative paths the program uses in more than one place.

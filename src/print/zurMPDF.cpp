@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/ZurError.h"
 #include "platform/ZurOutputFile.h"
+#include "platform/ZurPaths.h"
 #include "platform/zurUGlobal.h"
 
 #include <QDate>
@@ -108,7 +109,7 @@ QString TdmZurPDF::CoordPath(const QString& fileName) {
   return zur::RootDir() + QLatin1String(zur::kCoordDir) + fileName;
 }
 QString TdmZurPDF::OutputPath(const QString& fileName) {
-  return zur::RootDir() + QLatin1String(zur::kStpDir) + fileName;
+  return zur::Paths().printDir + fileName;
 }
 
 const QString& TdmZurPDF::ImprintText() {

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/ZurError.h"
 #include "platform/ZurOutputFile.h"
+#include "platform/ZurPaths.h"
 #include "platform/ZurSettings.h"
 #include "platform/zurUGlobal.h"
 #include "telematic/TelMapping.h"
@@ -259,7 +260,7 @@ void TdmZurFileTelIRAP::RiscriviPrefissiFile(const QString& fileName) {
 }
 
 QString TdmZurFileTelIRAP::DichDir() {
-  return zur::RootDir() + QLatin1String(zur::kDichDir);
+  return zur::Paths().telematicDir;
 }
 
 QString TdmZurFileTelIRAP::ErrorDetailPath() {

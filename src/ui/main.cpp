@@ -8,7 +8,23 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv) {
+  // Answered before the window system starts, so that they work without a
+  // display (a package check, a terminal over ssh).
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("zur24 %s\n", ZUR_VERSION);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::printf("uso: zur24 [--root DIR] [--db URL] [--version]\n");
+      return 0;
+    }
+  }
+
   TZurGuiApplication app(argc, argv);
   InstallItalianTranslations(app);
 
@@ -22,7 +38,7 @@ int main(int argc, char** argv) {
     if ((opt == QLatin1String("--root") || opt == QLatin1String("--db")) && !args.isEmpty()) {
       (opt == QLatin1String("--root") ? options.rootDir : options.databaseUrl) = args.takeFirst();
     } else {
-      QTextStream(stderr) << "uso: zur24 [--root DIR] [--db URL]\n";
+      QTextStream(stderr) << "uso: zur24 [--root DIR] [--db URL] [--version]\n";
       return 2;
     }
   }

@@ -6,6 +6,7 @@
 #include "forms/ZurFormDescription.h"
 #include "platform/Platform.h"
 #include "platform/ZurError.h"
+#include "platform/ZurPaths.h"
 #include "platform/ZurSettings.h"
 #include "platform/zurUGlobal.h"
 #include "print/zurLayoutTools.h"
@@ -390,7 +391,7 @@ QString TfmZurMain::InstructionsPath() {
 }
 
 bool TfmZurMain::DeveloperMode() {
-  return QFileInfo::exists(zur::RootDir() + QLatin1String(zur::kDevMarker));
+  return QFileInfo::exists(zur::DataFile(QLatin1String(zur::kDevMarker)));
 }
 
 void TfmZurMain::OpenErrorDetail() {
@@ -404,10 +405,13 @@ void TfmZurMain::OpenErrorDetail() {
 }
 
 void TfmZurMain::OpenReleaseNotes() {
-  const QString marker = ReleaseNotesMarker();
-  if (QFileInfo::exists(marker) && !QFile::remove(marker))
-    VxShowMessage(QStringLiteral("Impossibile cancellare il file %1.").arg(QDir::toNativeSeparators(marker)),
-                  TMsgDlgType::Warning);
+  QString failed;
+  if (!zur::MarkReleaseNotesSeen(&failed))
+    VxShowMessage(
+        QStringLiteral("Impossibile %1 il file %2.")
+            .arg(failed == ReleaseNotesMarker() ? QStringLiteral("cancellare") : QStringLiteral("scrivere"),
+                 QDir::toNativeSeparators(failed)),
+        TMsgDlgType::Warning);
   Platform().OpenDocument(ReleaseNotesPath());
 }
 
@@ -459,7 +463,7 @@ void TfmZurMain::showEvent(QShowEvent* event) {
   // the window is on screen, so its dialogs have a parent to sit on.
   QTimer::singleShot(0, this, [this] {
     Guard([this] {
-      if (QFileInfo::exists(ReleaseNotesMarker())) OpenReleaseNotes();
+      if (zur::ReleaseNotesDue()) OpenReleaseNotes();
       if (DeveloperMode()) {
         mnDev->menuAction()->setVisible(true);
         InstallFieldNameHooks(this);

@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 #include "platform/ZurError.h"
+#include "platform/ZurPaths.h"
 #include "platform/zurUGlobal.h"
 #include "ui/zurFFrames.h"
 
@@ -217,7 +218,7 @@ void TfrZurQuadroIRVar::Repaint() {
   if (m_top > std::max(1, rows - kBlocks + 1)) m_top = std::max(1, rows - kBlocks + 1);
 
   m_live = current > 0 ? current - m_top : -1;
-  const bool developer = QFileInfo::exists(zur::RootDir() + QLatin1String(zur::kDevMarker));
+  const bool developer = QFileInfo::exists(zur::DataFile(QLatin1String(zur::kDevMarker)));
   for (int b = 0; b < kBlocks; ++b) {
     TBlock& block = m_blocks[size_t(b)];
     const bool live = b == m_live;
