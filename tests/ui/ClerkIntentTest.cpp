@@ -366,7 +366,10 @@ void ChooseInSaveDialog(const QString& target, bool* dialogAsks) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
     *dialogAsks = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+    // selectFile leaves the name box alone while it has the focus, which the
+    // dialog gives it as soon as it is active: write the name there too.
     dialog->selectFile(target);
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(target);
     static_cast<QDialog*>(dialog)->accept();
   });
 }
