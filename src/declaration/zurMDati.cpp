@@ -2,6 +2,7 @@
 
 #include "declaration/ZurCatalogue.h"
 #include "declaration/ZurDeclarationRegistry.h"
+#include "declaration/ZurFiscalCode.h"
 #include "declaration/zurUChecks.h"
 #include "platform/ZurError.h"
 #include "platform/zurUGlobal.h"
@@ -459,6 +460,13 @@ int TdmZurDati::NewDeclaration() {
     VxMessageDlg(QStringLiteral("Impossibile procedere: ") + problem, TMsgDlgType::Error, TMsgDlgButtons::OK);
     return -1;
   }
+  // A code the agency would refuse makes a declaration that can never be
+  // sent: it is refused here, with the reason, before anything is created.
+  if (const QString wrong = FiscalCodeMessage(code); !wrong.isEmpty()) {
+    VxMessageDlg(QStringLiteral("Impossibile procedere: ") + wrong + QLatin1Char('.'), TMsgDlgType::Error,
+                 TMsgDlgButtons::OK);
+    return -1;
+  }
   const auto duplicate = [&code] {
     VxMessageDlg(QStringLiteral("Impossibile procedere: dichiarazione con C.F. ") + code +
                      QStringLiteral(" già creata!"),
@@ -644,15 +652,22 @@ void TdmZurDati::RemoveEmptyRegionalRows() {
 bool TdmZurDati::SaveAll(bool check) {
   TWaitCursor wait;
   bool result = true;
-  QStringList messages;
   PostAll();
   RemoveEmptyRegionalRows();
   SaveStored();
   if (check) {
-    if (!CheckDeclarationData(messages, StoredDataSets())) result = false;
+    std::vector<TZurFinding> findings;
+    if (!CheckDeclarationFindings(findings, StoredDataSets())) result = false;
     const TField* email = cdsFrontespizio.FindField(QStringLiteral("SIRAPEMAIL"));
-    if (!CheckSingleEmail(messages, email ? email->AsString() : QString())) result = false;
-    if (!result) Platform().ShowInfo(messages);
+    QStringList emailMessages;
+    if (!CheckSingleEmail(emailMessages, email ? email->AsString() : QString())) {
+      result = false;
+      for (const QString& message : emailMessages)
+        findings.push_back(
+            FindingOf(QStringLiteral("cdsFrontespizio"), QStringLiteral("SIRAPEMAIL"), message));
+    }
+    m_lastFindings = findings;
+    if (!result) Platform().ShowFindings(findings);
   }
   m_modified = false;
   return result;
