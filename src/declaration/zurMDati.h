@@ -114,6 +114,9 @@ public:
   // naming it), is raised with nothing written, every pending change kept and
   // the modified flag still set, so that a second save can store them.
   bool SaveAll(bool check);
+  // The findings of the last save with checks (empty when they all passed),
+  // for the faces that report them otherwise (zur24-cli check --json).
+  const std::vector<TZurFinding>& LastFindings() const { return m_lastFindings; }
 
   // --- the commands of the main window, without windows ----------------------------
   // Unfilters the cover pages, moves to the first and lets the platform choose.
@@ -201,4 +204,5 @@ private:
   int m_currentAfiId = 0;
   // The registered declarations with the version this workstation holds.
   std::map<int, TZurDeclarationRegistry::TEntry> m_registry;
+  std::vector<TZurFinding> m_lastFindings;
 };

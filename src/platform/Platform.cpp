@@ -46,9 +46,13 @@ int IZurPlatform::ChooseDeclaration(TZurChoiceMode, TClientDataSet&) {
                   EZurError::Kind::Cancelled);
 }
 
-IZurPlatform& Platform() { return *g_platform; }
+IZurPlatform& Platform() {
+  return *g_platform;
+}
 
-void SetPlatform(IZurPlatform* platform) { g_platform = platform ? platform : &g_headless; }
+void SetPlatform(IZurPlatform* platform) {
+  g_platform = platform ? platform : &g_headless;
+}
 
 TModalResult VxMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
   return Platform().MessageDlg(text, type, buttons);
@@ -58,6 +62,17 @@ void VxShowMessage(const QString& text, TMsgDlgType type) {
   Platform().MessageDlg(text, type, TMsgDlgButtons::OK);
 }
 
-TWaitCursor::TWaitCursor() { Platform().SetWaitCursor(true); }
+TWaitCursor::TWaitCursor() {
+  Platform().SetWaitCursor(true);
+}
 
-TWaitCursor::~TWaitCursor() { Platform().SetWaitCursor(false); }
+TWaitCursor::~TWaitCursor() {
+  Platform().SetWaitCursor(false);
+}
+
+QStringList FindingMessages(const std::vector<TZurFinding>& findings) {
+  QStringList lines;
+  for (const TZurFinding& f : findings)
+    lines << f.message;
+  return lines;
+}
