@@ -35,13 +35,18 @@ public:
 
   TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
-  bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt, const QString& title,
-                         const QString& initialDir, bool saveDialog) override;
+  bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
+                         const QString& title, const QString& initialDir, bool saveDialog) override;
   void OpenDocument(const QString& path) override;
   void SetWaitCursor(bool) override {}
   void ShowWaitWindow(bool) override {}
   void ProcessMessages() override {}
   void ShowInfo(const QStringList& lines) override;
+  // The findings' lines, unless the command prints them itself (check --json).
+  void ShowFindings(const std::vector<TZurFinding>& findings) override {
+    if (!m_quietFindings) IZurPlatform::ShowFindings(findings);
+  }
+  void SetQuietFindings(bool quiet) { m_quietFindings = quiet; }
   int RunAndWait(const QString& program, const QStringList& arguments) override;
   // A fiscal code that no cover page has throws EZurError naming it.
   int ChooseDeclaration(TZurChoiceMode mode, TClientDataSet& frontespizio) override;
@@ -49,6 +54,7 @@ public:
 private:
   Answer m_answer;
   bool m_open;
+  bool m_quietFindings = false;
   std::deque<QString> m_inputs;
   std::deque<QString> m_files;
   std::deque<QString> m_choices;
