@@ -83,7 +83,9 @@ TEST_F(TFormRuleChecks, FiscalCodesOfEveryKindOfBox) {
             Q(" - Campo errato: Frontespizio, Fornitore (si compila con la creazione del file telematico) - "
               "Codice fiscale del fornitore: 12 non "
               "è un codice fiscale valido (deve avere 16 caratteri o 11 cifre)"));
-  EXPECT_EQ(findings[1].message,
+  // A person's code asks for the signatory's personal data (their own rule).
+  EXPECT_EQ(findings[1].message, Q(" - Dato obbligatorio mancante: Cognome del firmatario"));
+  EXPECT_EQ(findings[2].message,
             Q(" - Campo errato: Frontespizio, Dichiarante - Codice fiscale: RSSMRA70A01H501X non "
               "è un codice fiscale valido (carattere di controllo errato)"));
   EXPECT_EQ(findings[2].dataSet, Q("cdsFrontespizio"));
@@ -91,9 +93,9 @@ TEST_F(TFormRuleChecks, FiscalCodesOfEveryKindOfBox) {
   EXPECT_EQ(findings[2].caption, Q("Codice fiscale"));
   EXPECT_EQ(findings[3].message, Q(" - Campo errato: Quadro IK, Codice fiscale del funzionario delegato: "
                                    "80012345678 non è un codice fiscale valido (cifra di controllo errata)"));
-  EXPECT_EQ(findings[3].dataSet, Q("cdsQuadroIS"));
+  EXPECT_EQ(findings[4].dataSet, Q("cdsQuadroIS"));
   EXPECT_TRUE(
-      findings[3].message.endsWith(Q("RSSMRA80F01H501U non è un codice fiscale valido (mese di nascita "
+      findings[4].message.endsWith(Q("RSSMRA80F01H501U non è un codice fiscale valido (mese di nascita "
                                      "errato)")));
 
   // A declaration stored under a code that is not valid still opens; its
