@@ -92,7 +92,7 @@ void Answer(QWidget* dialog, const QString& text) {
 // A declaration of the demo school whose checks pass, for the telematic file.
 constexpr const char* kDeclaration = R"({"cdsFrontespizio": {
   "DIRAPPERIODOIMPOSTADAL": "2024-01-01", "DIRAPPERIODOIMPOSTAAL": "2024-12-31", "LIRAPSESSO": "M",
-  "SIRAPCODCARICA": "1", "SIRAPCODFISRAPFIRMATARIO": "RSSMRA70A01H501U", "SIRAPNATURAGIURIDICA": "51",
+  "SIRAPCODCARICA": "1", "SIRAPCODFISRAPFIRMATARIO": "RSSMRA70A01H501S", "SIRAPNATURAGIURIDICA": "51",
   "SIRAPSITUAZIONE": "1", "SIRAPSTATO": "1", "SIRAPCOGNOME": "Rossi", "SIRAPNOME": "Mario",
   "DIRAPDATANASCITA": "1970-01-01", "SIRAPCOMUNENASCITA": "Roma", "SIRAPPROVINCIANASCITA": "RM",
   "SIRAPDENOM": "Istituto Comprensivo Le Betulle", "LIRAPIK": "1", "LIRAPIR": "1", "LIRAPIS": "1"},
@@ -162,7 +162,7 @@ void FillDeclaration(TdmZurDati& dati) {
       break;
     }
     if (f.name.contains(QLatin1String("CODFIS")) || f.name.contains(QLatin1String("CF")))
-      return QStringLiteral("RSSMRA80A01H501U").left(f.width);
+      return f.width >= 16 ? QStringLiteral("RSSMRA80A01H501U") : QStringLiteral("97123450583");
     if (f.name.contains(QLatin1String("ATECO"))) return QStringLiteral("85.31.10");
     if (f.width <= 5) return QStringLiteral("12345").left(f.width);
     return QStringLiteral("ISTITUTO COMPRENSIVO VIA DEI MILLE 12").left(f.width);
@@ -278,9 +278,14 @@ int main(int argc, char** argv) {
   NextModal(QStringLiteral("13-scelta-elimina"), [](QWidget* d) { Click(d, QStringLiteral("Annulla")); });
   w->miElimina->trigger();
 
-  // The save with checks of a declaration still empty: its findings.
-  NextModal(QStringLiteral("14-informazioni-controlli"), [](QWidget* d) { Click(d, QStringLiteral("OK")); });
+  // The save with checks of a declaration still empty: its findings, in the
+  // window that stays beside the declaration and leads to their boxes.
   w->miSalva->trigger();
+  if (TfmZurInfo* findings = platform.FindingsWindow()) {
+    findings->resize(900, 388);
+    Shot(findings, QStringLiteral("14-informazioni-controlli"));
+    findings->close();
+  }
   // The import of the whole year 2024 from the demo payroll: the window as
   // it opens, the overwrite question, the log of the finished import.
   NextModal(QStringLiteral("15-import"), [](QWidget* d) {

@@ -61,12 +61,14 @@ TfmZurMain::TfmZurMain(TZurApplication& app, QWidget* parent)
 
   // Opening makes sense only when there is something to choose.
   miApri->setEnabled(m_dati.cdsFrontespizio.Active() && m_dati.cdsFrontespizio.RecordCount() > 1);
+  ConnectFindings(true);
 }
 
 TfmZurMain::~TfmZurMain() {
   // The focus moves while the window's widgets go; by then it is no longer a
   // main window to follow it.
   disconnect(m_focusWatch);
+  ConnectFindings(false);
 }
 
 void TfmZurMain::BuildPages() {
