@@ -8,6 +8,7 @@
 // window.
 #include "db/FamilySchema.h"
 #include "db/VxSQLConnection.h"
+#include "declaration/ZurBoxRules.h"
 #include "declaration/ZurCatalogue.h"
 #include "declaration/ZurDeclarationJson.h"
 #include "declaration/zurMDati.h"
@@ -96,7 +97,7 @@ constexpr const char* kDeclaration = R"({"cdsFrontespizio": {
   "SIRAPSITUAZIONE": "1", "SIRAPSTATO": "1", "SIRAPCOGNOME": "Rossi", "SIRAPNOME": "Mario",
   "DIRAPDATANASCITA": "1970-01-01", "SIRAPCOMUNENASCITA": "Roma", "SIRAPPROVINCIANASCITA": "RM",
   "SIRAPDENOM": "Istituto Comprensivo Le Betulle", "LIRAPIK": "1", "LIRAPIR": "1", "LIRAPIS": "1"},
- "cdsQuadroIK": {"FIKVALIRAP4": 0}})";
+ "cdsQuadroIK": {"FIKVALIRAP4": 0, "FIKREDDRICERCATORI4": 0, "FIKSPESEAPPR4": 0, "FIKCONTRFORMAZIONE4": 0}})";
 
 // Documents are not opened while taking pictures.
 class TShotPlatform : public TZurQtPlatform {
@@ -147,6 +148,23 @@ void FillDeclaration(TdmZurDati& dati) {
       return f.TableName() == QLatin1String("CODREG") ? QStringLiteral("08")
              : f.width >= 2                           ? QStringLiteral("01")
                                                       : QStringLiteral("1");
+    // Boxes with a format get a value that has it, so that the checks pass.
+    switch (f.check) {
+    case TZurBoxFormat::Cap:
+      return QStringLiteral("00184");
+    case TZurBoxFormat::Province:
+      return QStringLiteral("RM");
+    case TZurBoxFormat::Month:
+      return QString::number(n % 12 + 1);
+    case TZurBoxFormat::Year:
+      return QStringLiteral("2023");
+    case TZurBoxFormat::Phone:
+      return QStringLiteral("0612345678");
+    case TZurBoxFormat::Email:
+      return QStringLiteral("segreteria@scuola.it");
+    default:
+      break;
+    }
     switch (f.format) {
     case TPrintFormat::Amount:
       return QString::number(1000 + n * 137);
@@ -172,7 +190,8 @@ void FillDeclaration(TdmZurDati& dati) {
     if (!ds || page.repeat > 0) continue;
     ds->Edit();
     for (const TFormField* f : page.Fields()) {
-      if (f->readOnly || f->disabled || f->hidden) continue;
+      // The computed boxes follow their terms once the pages show them.
+      if (f->readOnly || f->disabled || f->hidden || !f->terms.empty()) continue;
       TField& field = ds->FieldByName(f->name);
       const bool date = f->kind == TControlKind::Date || f->format == TPrintFormat::Date;
       if (date && field.DataType() == TFieldType::Date)
@@ -254,6 +273,17 @@ int main(int argc, char** argv) {
   w->resize(1280, 750);
   FillDeclaration(host.Application()->Dati());
   w->Open();
+  // The computed boxes as the window keeps them: each from its terms (twice,
+  // for the boxes whose terms are computed themselves).
+  if (const auto rules = CurrentBoxRules())
+    for (int pass = 0; pass < 2; ++pass)
+      for (const TZurBox& box : rules->Boxes()) {
+        TClientDataSet* ds = host.Application()->Dati().DataSetByName(box.dataSet);
+        if (!box.Computed() || !ds) continue;
+        ds->Edit();
+        ds->FieldByName(box.field).SetAsCurrency(ComputeBox(box, *ds));
+        ds->Post();
+      }
   const char* pages[] = {"02-pagina-frontespizio", "03-pagina-quadro-ik", "04-pagina-quadro-ir",
                          "05-pagina-quadro-ir-32-40", "06-pagina-quadro-is"};
   for (int i = 0; i < 5; ++i) {
