@@ -6,8 +6,8 @@
 // Run: build/bench/bench_print [--benchmark_filter=...]
 // ZUR_BENCH_KEEP=DIR keeps the last output of each group in DIR, for a look.
 // The "Smoke" case prints each group once for the test suite.
-#include "platform/zurUGlobal.h"
 #include "declaration/zurMDati.h"
+#include "platform/zurUGlobal.h"
 #include "support/ScriptedPlatform.h"
 
 #include <QCoreApplication>
@@ -22,8 +22,8 @@ namespace {
 
 // Codes as long as their boxes on the form; other texts with Italian letters.
 QString TextFor(const QString& name) {
-  static const std::pair<const char*, const char*> codes[] = {{"CODFIS", "RSSMRA80A01G702X"},
-                                                              {"PARTITAIVA", "01234567890"},
+  static const std::pair<const char*, const char*> codes[] = {{"CODFIS", "RSSMRA80A01G702C"},
+                                                              {"PARTITAIVA", "01234567897"},
                                                               {"CAP", "56100"},
                                                               {"PROVINCIA", "PI"},
                                                               {"CODREG", "09"},

@@ -8,6 +8,7 @@
 // window.
 #include "db/FamilySchema.h"
 #include "db/VxSQLConnection.h"
+#include "declaration/ZurBoxRules.h"
 #include "declaration/ZurCatalogue.h"
 #include "declaration/ZurDeclarationJson.h"
 #include "declaration/zurMDati.h"
@@ -115,11 +116,11 @@ void Answer(QWidget* dialog, const QString& text) {
 // A declaration of the demo school whose checks pass, for the telematic file.
 constexpr const char* kDeclaration = R"({"cdsFrontespizio": {
   "DIRAPPERIODOIMPOSTADAL": "2024-01-01", "DIRAPPERIODOIMPOSTAAL": "2024-12-31", "LIRAPSESSO": "M",
-  "SIRAPCODCARICA": "1", "SIRAPCODFISRAPFIRMATARIO": "RSSMRA70A01H501U", "SIRAPNATURAGIURIDICA": "51",
+  "SIRAPCODCARICA": "1", "SIRAPCODFISRAPFIRMATARIO": "RSSMRA70A01H501S", "SIRAPNATURAGIURIDICA": "51",
   "SIRAPSITUAZIONE": "1", "SIRAPSTATO": "1", "SIRAPCOGNOME": "Rossi", "SIRAPNOME": "Mario",
   "DIRAPDATANASCITA": "1970-01-01", "SIRAPCOMUNENASCITA": "Roma", "SIRAPPROVINCIANASCITA": "RM",
   "SIRAPDENOM": "Istituto Comprensivo Le Betulle", "LIRAPIK": "1", "LIRAPIR": "1", "LIRAPIS": "1"},
- "cdsQuadroIK": {"FIKVALIRAP4": 0}})";
+ "cdsQuadroIK": {"FIKVALIRAP4": 0, "FIKREDDRICERCATORI4": 0, "FIKSPESEAPPR4": 0, "FIKCONTRFORMAZIONE4": 0}})";
 
 // Documents are not opened while taking pictures.
 class TShotPlatform : public TZurQtPlatform {
@@ -170,6 +171,23 @@ void FillDeclaration(TdmZurDati& dati) {
       return f.TableName() == QLatin1String("CODREG") ? QStringLiteral("08")
              : f.width >= 2                           ? QStringLiteral("01")
                                                       : QStringLiteral("1");
+    // Boxes with a format get a value that has it, so that the checks pass.
+    switch (f.check) {
+    case TZurBoxFormat::Cap:
+      return QStringLiteral("00184");
+    case TZurBoxFormat::Province:
+      return QStringLiteral("RM");
+    case TZurBoxFormat::Month:
+      return QString::number(n % 12 + 1);
+    case TZurBoxFormat::Year:
+      return QStringLiteral("2023");
+    case TZurBoxFormat::Phone:
+      return QStringLiteral("0612345678");
+    case TZurBoxFormat::Email:
+      return QStringLiteral("segreteria@scuola.it");
+    default:
+      break;
+    }
     switch (f.format) {
     case TPrintFormat::Amount:
       return QString::number(1000 + n * 137);
@@ -185,7 +203,7 @@ void FillDeclaration(TdmZurDati& dati) {
       break;
     }
     if (f.name.contains(QLatin1String("CODFIS")) || f.name.contains(QLatin1String("CF")))
-      return QStringLiteral("RSSMRA80A01H501U").left(f.width);
+      return f.width >= 16 ? QStringLiteral("RSSMRA80A01H501U") : QStringLiteral("97123450583");
     if (f.name.contains(QLatin1String("ATECO"))) return QStringLiteral("85.31.10");
     if (f.width <= 5) return QStringLiteral("12345").left(f.width);
     return QStringLiteral("ISTITUTO COMPRENSIVO VIA DEI MILLE 12").left(f.width);
@@ -195,7 +213,8 @@ void FillDeclaration(TdmZurDati& dati) {
     if (!ds || page.repeat > 0) continue;
     ds->Edit();
     for (const TFormField* f : page.Fields()) {
-      if (f->readOnly || f->disabled || f->hidden) continue;
+      // The computed boxes follow their terms once the pages show them.
+      if (f->readOnly || f->disabled || f->hidden || !f->terms.empty()) continue;
       TField& field = ds->FieldByName(f->name);
       const bool date = f->kind == TControlKind::Date || f->format == TPrintFormat::Date;
       if (date && field.DataType() == TFieldType::Date)
@@ -282,6 +301,17 @@ int main(int argc, char** argv) {
   w->resize(1280, 750);
   FillDeclaration(host.Application()->Dati());
   w->Open();
+  // The computed boxes as the window keeps them: each from its terms (twice,
+  // for the boxes whose terms are computed themselves).
+  if (const auto rules = CurrentBoxRules())
+    for (int pass = 0; pass < 2; ++pass)
+      for (const TZurBox& box : rules->Boxes()) {
+        TClientDataSet* ds = host.Application()->Dati().DataSetByName(box.dataSet);
+        if (!box.Computed() || !ds) continue;
+        ds->Edit();
+        ds->FieldByName(box.field).SetAsCurrency(ComputeBox(box, *ds));
+        ds->Post();
+      }
   const char* pages[] = {"02-pagina-frontespizio", "03-pagina-quadro-ik", "04-pagina-quadro-ir",
                          "05-pagina-quadro-ir-32-40", "06-pagina-quadro-is"};
   for (int i = 0; i < 5; ++i) {
@@ -335,9 +365,14 @@ int main(int argc, char** argv) {
     info.close();
   }
 
-  // The save with checks of a declaration still empty: its findings.
-  NextModal(QStringLiteral("14-informazioni-controlli"), [](QWidget* d) { Click(d, QStringLiteral("OK")); });
+  // The save with checks of a declaration still empty: its findings, in the
+  // window that stays beside the declaration and leads to their boxes.
   w->miSalva->trigger();
+  if (TfmZurInfo* findings = platform.FindingsWindow()) {
+    findings->resize(900, 388);
+    Shot(findings, QStringLiteral("14-informazioni-controlli"));
+    findings->close();
+  }
   // The import of the whole year 2024 from the demo payroll: the window as
   // it opens, the overwrite question, the log of the finished import.
   NextModal(QStringLiteral("15-import"), [](QWidget* d) {

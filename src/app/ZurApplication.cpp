@@ -9,6 +9,7 @@
 #include "declaration/zurMDati.h"
 #include "forms/ZurFormDescription.h"
 #include "forms/ZurFormLabels.h"
+#include "forms/ZurFormRules.h"
 #include "payroll/QenMParams.h"
 #include "payroll/QenParametri.h"
 #include "payroll/nymCAnno.h"
@@ -42,6 +43,7 @@ TZurApplication::~TZurApplication() {
   if (m_dati) m_dati->SetStore(nullptr);
   m_store.reset();
   m_labels.reset();
+  m_boxRules.reset();
   QenAnnoFinanziario().SetParams(nullptr);
   NymAnnoScolastico().SetParams(nullptr);
   SetDmQenParams(nullptr);
@@ -79,6 +81,7 @@ bool TZurApplication::Start() {
   (void)zur::RootDir();
   (void)zur::CodeTableIndex();
   InstallFieldLabels();
+  InstallFormRules();
   if (!QueryText().CheckVersion(m_options.version, m_options.executableName, zur::ApplicationTitle()))
     return false;
   if (!OpenDatabase()) return false;
@@ -92,6 +95,17 @@ bool TZurApplication::InstallFieldLabels() {
     auto labeller = zurform::MakeFieldLabeller(zurform::TZurFormDescription::Load());
     m_labels.reset(); // the previous scope first, so that this one restores what was before both
     m_labels = std::make_unique<zur::TFieldLabellerScope>(std::move(labeller));
+    return true;
+  } catch (const EZurError&) {
+    return false;
+  }
+}
+
+bool TZurApplication::InstallFormRules() {
+  try {
+    auto rules = zurform::MakeBoxRules(zurform::TZurFormDescription::Load());
+    m_boxRules.reset();
+    m_boxRules = std::make_unique<TZurBoxRulesScope>(std::move(rules));
     return true;
   } catch (const EZurError&) {
     return false;

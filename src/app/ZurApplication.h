@@ -8,6 +8,7 @@ class TdmQenParams;
 class TdmZurDati;
 class TNymDBCds;
 class TQenParametri;
+class TZurBoxRulesScope;
 namespace zur {
 class TFieldLabellerScope;
 }
@@ -79,6 +80,11 @@ public:
   // dataset names and returns false: the window program, which cannot build
   // its pages without it, reports it itself.
   bool InstallFieldLabels();
+  // Makes the checks, the window and zur24-cli apply the form's own rules of
+  // its boxes (formats and computed boxes, TZurBoxRules) from the installed
+  // form description, until this object goes. A description that cannot be
+  // read leaves only the checks that do not depend on it and returns false.
+  bool InstallFormRules();
 
 private:
   bool LoadSchoolIdentity();
@@ -92,6 +98,7 @@ private:
   std::unique_ptr<TdmZurDati> m_dati;
   std::unique_ptr<TNymDBCds> m_store;
   std::unique_ptr<zur::TFieldLabellerScope> m_labels;
+  std::unique_ptr<TZurBoxRulesScope> m_boxRules;
   QString m_schoolFiscalCode;
   QString m_schoolName;
 };

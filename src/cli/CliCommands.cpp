@@ -9,16 +9,18 @@
 #include "platform/zurUGlobal.h"
 #include "db/FamilySchema.h"
 #include "db/SqlDialect.h"
-#include "declaration/ZurCatalogue.h"
 #include "db/ZurConnection.h"
+#include "declaration/ZurCatalogue.h"
 #include "declaration/ZurDeclarationJson.h"
 #include "declaration/zurMDati.h"
 #include "payroll/nymCQueryText.h"
 #include "platform/ZurError.h"
+#include "platform/zurUGlobal.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
@@ -70,7 +72,8 @@ int CmdInit(const TCliOptions& o, TCliPlatform&) {
   TZurApplication app(CliAppOptions(o));
   if (!app.OpenDatabase(true)) return kCliFailed;
   TFamilySchema::Create(app.Connection().xqoMain, demo, TZurCatalogue::WriteStructureRows);
-  CliOut(demo ? QStringLiteral("Database creato con i dati dimostrativi: %1").arg(Displayable(app.Connection().DatabaseUrl()))
+  CliOut(demo ? QStringLiteral("Database creato con i dati dimostrativi: %1")
+                    .arg(Displayable(app.Connection().DatabaseUrl()))
               : QStringLiteral("Database creato: %1").arg(Displayable(app.Connection().DatabaseUrl())));
   return kCliOk;
 }
@@ -151,12 +154,30 @@ int CmdSet(const TCliOptions& o, TCliPlatform& platform) {
   return kCliOk;
 }
 
+// The findings for other programs: one object per finding with the
+// declaration JSON's dataset and field names, the form's row code and
+// caption, and the line the information window shows.
+QByteArray FindingsJson(const std::vector<TZurFinding>& findings) {
+  QJsonArray array;
+  for (const TZurFinding& f : findings)
+    array.append(QJsonObject{{QStringLiteral("dataset"), f.dataSet},
+                             {QStringLiteral("field"), f.field},
+                             {QStringLiteral("row"), f.row},
+                             {QStringLiteral("caption"), f.caption},
+                             {QStringLiteral("message"), f.message}});
+  return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
 int CmdCheck(const TCliOptions& o, TCliPlatform& platform) {
-  const QString code = ParseCliArgs(o, 1).positional.at(0);
+  const TCliArgs args = ParseCliArgs(o, 1, {QStringLiteral("--json")});
+  const bool json = args.Has(QStringLiteral("--json"));
   TZurApplication app(CliAppOptions(o));
   if (!app.Start()) return kCliFailed;
-  EnterByFiscalCode(app, platform, code);
-  return app.Dati().SaveAll(true) ? kCliOk : kCliFailed;
+  EnterByFiscalCode(app, platform, args.positional.at(0));
+  platform.SetQuietFindings(json);
+  const bool passed = app.Dati().SaveAll(true);
+  if (json) CliOut(QString::fromUtf8(FindingsJson(app.Dati().LastFindings())).trimmed());
+  return passed ? kCliOk : kCliFailed;
 }
 
 int CmdDelete(const TCliOptions& o, TCliPlatform& platform) {
@@ -173,14 +194,12 @@ int CmdDelete(const TCliOptions& o, TCliPlatform& platform) {
 
 int RunCliCommand(const TCliOptions& options, TCliPlatform& platform) {
   static const std::map<QString, std::function<int(const TCliOptions&, TCliPlatform&)>> commands = {
-      {QStringLiteral("init"), CmdInit},   {QStringLiteral("info"), CmdInfo},
-      {QStringLiteral("list"), CmdList},   {QStringLiteral("new"), CmdNew},
-      {QStringLiteral("set"), CmdSet},     {QStringLiteral("get"), CmdGet},
-      {QStringLiteral("check"), CmdCheck}, {QStringLiteral("delete"), CmdDelete},
-      {QStringLiteral("import"), CmdImport},
-      {QStringLiteral("telematic"), CmdTelematic},
-      {QStringLiteral("print"), CmdPrint},
-      {QStringLiteral("pdf-pages"), CmdPdfPages},
+      {QStringLiteral("init"), CmdInit},     {QStringLiteral("info"), CmdInfo},
+      {QStringLiteral("list"), CmdList},     {QStringLiteral("new"), CmdNew},
+      {QStringLiteral("set"), CmdSet},       {QStringLiteral("get"), CmdGet},
+      {QStringLiteral("check"), CmdCheck},   {QStringLiteral("delete"), CmdDelete},
+      {QStringLiteral("import"), CmdImport}, {QStringLiteral("telematic"), CmdTelematic},
+      {QStringLiteral("print"), CmdPrint},   {QStringLiteral("pdf-pages"), CmdPdfPages},
   };
   const auto it = commands.find(options.command);
   if (it == commands.end()) throw ECliUsage(QStringLiteral("Comando sconosciuto: %1").arg(options.command));

@@ -45,6 +45,11 @@ public:
   void ShowWaitWindow(bool) override {}
   void ProcessMessages() override {}
   void ShowInfo(const QStringList& lines) override;
+  // The findings' lines, unless the command prints them itself (check --json).
+  void ShowFindings(const std::vector<TZurFinding>& findings) override {
+    if (!m_quietFindings) IZurPlatform::ShowFindings(findings);
+  }
+  void SetQuietFindings(bool quiet) { m_quietFindings = quiet; }
   int RunAndWait(const QString& program, const QStringList& arguments) override;
   // A fiscal code that no cover page has throws EZurError naming it.
   int ChooseDeclaration(TZurChoiceMode mode, TClientDataSet& frontespizio) override;
@@ -52,6 +57,7 @@ public:
 private:
   Answer m_answer;
   bool m_open;
+  bool m_quietFindings = false;
   std::deque<QString> m_inputs;
   std::deque<QString> m_files;
   std::deque<QString> m_choices;

@@ -81,10 +81,10 @@ struct Worker {
 };
 
 const Worker kWorkers[] = {
-    {1, "RSSMRA70A01H501W", "ROSSI", "MARIO", 1},      {2, "BNCLRA80B41H501K", "BIANCHI", "LAURA", 2},
-    {3, "VRDPLA75C12H501P", "VERDI", "PAOLO", 11},     {4, "NRENNA82D50H501T", "NERI", "ANNA", 17},
-    {5, "GLLLCU68E15H501Z", "GALLI", "LUCA", 10},      {6, "CNTSRA90H60H501B", "CONTI", "SARA", 14},
-    {7, "FRRGRG65L20F205X", "FERRARI", "GIORGIO", 15},
+    {1, "RSSMRA70A01H501S", "ROSSI", "MARIO", 1},      {2, "BNCLRA80B41H501C", "BIANCHI", "LAURA", 2},
+    {3, "VRDPLA75C12H501C", "VERDI", "PAOLO", 11},     {4, "NRENNA82D50H501D", "NERI", "ANNA", 17},
+    {5, "GLLLCU68E15H501C", "GALLI", "LUCA", 10},      {6, "CNTSRA90H60H501T", "CONTI", "SARA", 14},
+    {7, "FRRGRG65L20F205E", "FERRARI", "GIORGIO", 15},
 };
 
 // A payment repeated over a list of months.
@@ -170,7 +170,7 @@ void InsertRegistry(TVxSQLConnection& c) {
                     "ssedteltelefono", "ssedfaxno", "ssedemlemail"});
   seats.Add({1, S(TFamilyDemo::CodiceFiscale), S(TFamilyDemo::Denominazione), S("Via delle Betulle, 12"), 1,
              1, S("06 / 123.45-67"), S("06 / 123.45-68"), S("rmic8ab00c@istruzione.it")});
-  seats.Add({2, S("94012340213"), S("LICEO SCIENTIFICO DI BOLZANO"), S("Piazza Università, 1"), 3, 3,
+  seats.Add({2, S("94012340215"), S("LICEO SCIENTIFICO DI BOLZANO"), S("Piazza Università, 1"), 3, 3,
              QVariant(), QVariant(), QVariant()});
 
   TRowWriter groups(c, "tdwg_gruppilavoro", {"idwgid", "sdwgdesc", "isedid"});

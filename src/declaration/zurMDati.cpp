@@ -2,6 +2,7 @@
 
 #include "declaration/ZurCatalogue.h"
 #include "declaration/ZurDeclarationRegistry.h"
+#include "declaration/ZurFiscalCode.h"
 #include "declaration/zurUChecks.h"
 #include "platform/ZurError.h"
 #include "platform/ZurPaths.h"
@@ -476,6 +477,13 @@ int TdmZurDati::NewDeclaration() {
     VxMessageDlg(QStringLiteral("Impossibile procedere: ") + problem, TMsgDlgType::Error, TMsgDlgButtons::OK);
     return -1;
   }
+  // A code the agency would refuse makes a declaration that can never be
+  // sent: it is refused here, with the reason, before anything is created.
+  if (const QString wrong = FiscalCodeMessage(code); !wrong.isEmpty()) {
+    VxMessageDlg(QStringLiteral("Impossibile procedere: ") + wrong + QLatin1Char('.'), TMsgDlgType::Error,
+                 TMsgDlgButtons::OK);
+    return -1;
+  }
   const auto duplicate = [&code] {
     VxMessageDlg(QStringLiteral("Impossibile procedere: dichiarazione con C.F. ") + code +
                      QStringLiteral(" già creata!"),
@@ -679,17 +687,23 @@ void TdmZurDati::RemoveEmptyRegionalRows() {
 bool TdmZurDati::SaveAll(bool check) {
   TWaitCursor wait;
   bool result = true;
-  QStringList messages;
   PostAll();
   RemoveEmptyRegionalRows();
   SaveStored();
-  m_lastFindings = 0;
+  m_lastFindings.clear();
   if (check) {
-    if (!CheckDeclarationData(messages, StoredDataSets())) result = false;
+    std::vector<TZurFinding> findings;
+    if (!CheckDeclarationFindings(findings, StoredDataSets())) result = false;
     const TField* email = cdsFrontespizio.FindField(QStringLiteral("SIRAPEMAIL"));
-    if (!CheckSingleEmail(messages, email ? email->AsString() : QString())) result = false;
-    m_lastFindings = int(messages.size());
-    if (!result) Platform().ShowInfo(messages);
+    QStringList emailMessages;
+    if (!CheckSingleEmail(emailMessages, email ? email->AsString() : QString())) {
+      result = false;
+      for (const QString& message : emailMessages)
+        findings.push_back(
+            FindingOf(QStringLiteral("cdsFrontespizio"), QStringLiteral("SIRAPEMAIL"), message));
+    }
+    m_lastFindings = findings;
+    if (!result) Platform().ShowFindings(findings);
   }
   SetModified(false);
   return result;

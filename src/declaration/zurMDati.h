@@ -78,8 +78,6 @@ public:
   // when it has no name), empty when there is none. The cover pages' cursor
   // stays where it was; on that record it is read as shown, edits included.
   QString DeclarationLabel(int id, const QString& separator = QStringLiteral(" \u2013 "));
-  // How many findings the checks of the last save with checks reported.
-  int LastFindings() const { return m_lastFindings; }
 
   // --- datasets as a whole ------------------------------------------------------------
   // Loads the five stored datasets through the store, in the store's order,
@@ -127,6 +125,9 @@ public:
   // naming it), is raised with nothing written, every pending change kept and
   // the modified flag still set, so that a second save can store them.
   bool SaveAll(bool check);
+  // The findings of the last save with checks (empty when they all passed),
+  // for the faces that report them otherwise (zur24-cli check --json).
+  const std::vector<TZurFinding>& LastFindings() const { return m_lastFindings; }
 
   // --- the commands of the main window, without windows ----------------------------
   // Unfilters the cover pages, moves to the first and lets the platform choose.
@@ -209,10 +210,10 @@ private:
   QString m_previousYearFile;
   QStringList m_tableNames;
   bool m_modified = false;
-  int m_lastFindings = 0;
   int m_currentId = 0;
   QString m_currentFiscalCode;
   int m_currentAfiId = 0;
   // The registered declarations with the version this workstation holds.
   std::map<int, TZurDeclarationRegistry::TEntry> m_registry;
+  std::vector<TZurFinding> m_lastFindings;
 };

@@ -1,7 +1,9 @@
 #include "declaration/zurUChecks.h"
 
 #include "dataset/ClientDataSet.h"
+#include "dataset/FieldLabel.h"
 #include "dataset/FieldTypes.h"
+#include "declaration/ZurBoxRules.h"
 
 #include <QDate>
 #include <functional>
@@ -210,20 +212,91 @@ const QStringList& MandatoryFieldList() {
 }
 
 bool CheckDeclarationData(QStringList& messages, const TZurCheckedDataSets& dataSets) {
-  const qsizetype before = messages.size();
-  for (TClientDataSet* ds : dataSets) {
+  std::vector<TZurFinding> findings;
+  const bool passed = CheckDeclarationFindings(findings, dataSets);
+  messages << FindingMessages(findings);
+  return passed;
+}
+
+TZurFinding FindingOf(const QString& dataSet, const QString& field, const QString& message) {
+  TZurFinding finding{dataSet, field.toUpper(), {}, {}, message};
+  if (const auto rules = CurrentBoxRules())
+    if (const TZurBox* box = rules->Find(field)) {
+      finding.row = box->row;
+      finding.caption = box->caption;
+    }
+  return finding;
+}
+
+namespace {
+
+const QString kWrong = QStringLiteral(" - Campo errato: ");
+
+QString Amount(Currency value) {
+  return value.ToString();
+}
+
+// The form's own rules of the box on the dataset's current record.
+void CheckBox(std::vector<TZurFinding>& findings, const QString& dataSet, const TClientDataSet& ds,
+              const TField& field, const TZurBox& box, bool hasCrossRule) {
+  if (const QString error = BoxFormatError(box.format, field); !error.isEmpty())
+    findings.push_back(FindingOf(dataSet, field.FieldName(),
+                                 kWrong + zur::FieldLabel(field.FieldName()) + QStringLiteral(": ") + error));
+  // A box with a rule of its own (IK5) keeps that rule's message alone.
+  if (!box.Computed() || hasCrossRule) return;
+  const Currency expected = ComputeBox(box, ds);
+  const Currency stored = field.IsNull() ? Currency() : field.AsCurrency();
+  if (stored != expected)
+    findings.push_back(FindingOf(dataSet, field.FieldName(),
+                                 kWrong + box.Place() + QStringLiteral(" (") + Amount(stored) +
+                                     QStringLiteral(") non è uguale ") + RelationText(box) +
+                                     QStringLiteral(" (") + Amount(expected) + QLatin1Char(')')));
+}
+
+// The tax period of the cover page: "dal" not after "al".
+void CheckPeriod(std::vector<TZurFinding>& findings, const QString& dataSet, const TClientDataSet& ds) {
+  const TField* from = ds.FindField(QStringLiteral("DIRAPPERIODOIMPOSTADAL"));
+  const TField* to = ds.FindField(QStringLiteral("DIRAPPERIODOIMPOSTAAL"));
+  if (!from || !to || !BoxFilled(*from) || !BoxFilled(*to) || from->AsDate() <= to->AsDate()) return;
+  const QString format = QStringLiteral("dd/MM/yyyy");
+  findings.push_back(FindingOf(dataSet, from->FieldName(),
+                               kWrong + zur::FieldLabel(from->FieldName()) + QStringLiteral(" (") +
+                                   from->AsDate().toString(format) + QStringLiteral(") è successivo a ") +
+                                   zur::FieldLabel(to->FieldName()) + QStringLiteral(" (") +
+                                   to->AsDate().toString(format) + QLatin1Char(')')));
+}
+
+const char* const kDataSetNames[] = {"cdsFrontespizio", "cdsQuadroIK", "cdsQuadroIR", "cdsQuadroIRVar",
+                                     "cdsQuadroIS"};
+
+} // namespace
+
+bool CheckDeclarationFindings(std::vector<TZurFinding>& findings, const TZurCheckedDataSets& dataSets) {
+  const size_t before = findings.size();
+  const auto rules = CurrentBoxRules();
+  for (size_t i = 0; i < dataSets.size(); ++i) {
+    TClientDataSet* ds = dataSets[i];
     if (!ds) continue;
+    const QString dataSet = QLatin1String(kDataSetNames[i]);
     // The walk of a rule may post the dataset and so change its fields'
     // values, never its structure: the field list stays valid.
     for (TField* field : ds->Fields()) {
+      const TCrossRule* r = nullptr;
       if (const TMandatory* m = FindMandatory(field->FieldName())) {
-        if (!Present(*field)) messages << kMissing + Latin(m->description);
-      } else if (const TCrossRule* r = FindRule(field->FieldName())) {
-        if (std::optional<QString> message = r->rule(*ds, dataSets)) messages << *message;
+        if (!Present(*field))
+          findings.push_back(FindingOf(dataSet, field->FieldName(), kMissing + Latin(m->description)));
+      } else if ((r = FindRule(field->FieldName()))) {
+        if (std::optional<QString> message = r->rule(*ds, dataSets))
+          findings.push_back(FindingOf(dataSet, field->FieldName(), *message));
       }
+      if (!rules) continue;
+      const TZurBox* box = rules->Find(field->FieldName());
+      if (box && box->dataSet.compare(dataSet, Qt::CaseInsensitive) == 0)
+        CheckBox(findings, dataSet, *ds, *field, *box, r != nullptr);
     }
+    if (i == 0) CheckPeriod(findings, dataSet, *ds);
   }
-  return messages.size() == before;
+  return findings.size() == before;
 }
 
 bool CheckSingleEmail(QStringList& messages, const QString& email) {

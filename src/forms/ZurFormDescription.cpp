@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <map>
@@ -33,6 +34,21 @@ constexpr TFormatName kFormats[] = {
     {"Decimale", TPrintFormat::Decimal},
 };
 
+struct TCheckName {
+  const char* text;
+  TZurBoxFormat format;
+};
+constexpr TCheckName kChecks[] = {
+    {"CodiceFiscale", TZurBoxFormat::FiscalCode},
+    {"CAP", TZurBoxFormat::Cap},
+    {"Provincia", TZurBoxFormat::Province},
+    {"Mese", TZurBoxFormat::Month},
+    {"Anno", TZurBoxFormat::Year},
+    {"Telefono", TZurBoxFormat::Phone},
+    {"Email", TZurBoxFormat::Email},
+    {"DataPassata", TZurBoxFormat::PastDate},
+};
+
 // The attributes each element may carry; anything else is a typing error in
 // the form's XML files and is refused rather than silently ignored.
 const std::map<QString, QSet<QString>>& Allowed() {
@@ -42,7 +58,7 @@ const std::map<QString, QSet<QString>>& Allowed() {
       {QStringLiteral("Rigo"), {"Codice", "Descrizione"}},
       {QStringLiteral("Campo"),
        {"Nome", "Tipo", "Colonna", "Didascalia", "Tag", "Valori", "SolaLettura", "Disabilitato", "SaltaTab",
-        "Nascosto", "Larghezza", "Suggerimento", "Formato"}},
+        "Nascosto", "Larghezza", "Suggerimento", "Formato", "Controllo", "Formula"}},
       {QStringLiteral("FuoriModulo"), {"Nome", "Motivo"}},
   };
   return allowed;
@@ -192,6 +208,17 @@ private:
       if (!found) Fail(QStringLiteral("formato di stampa sconosciuto \"%1\" per %2").arg(format, f.name));
       explicitFormat.insert(f.name);
     }
+    const QString check = Attr("Controllo").trimmed();
+    if (!check.isEmpty()) {
+      bool found = false;
+      for (const auto& k : kChecks)
+        if (check == QLatin1String(k.text)) {
+          f.check = k.format;
+          found = true;
+        }
+      if (!found) Fail(QStringLiteral("controllo sconosciuto \"%1\" per %2").arg(check, f.name));
+    }
+    f.formula = Attr("Formula").trimmed();
     return f;
   }
 
@@ -245,6 +272,39 @@ int WidthByType(const TFormField& f, const TDataPacketField& d) {
   }
 }
 
+// The terms of a formula such as "IK11.4-IK19.4-IK20.6": each a row code of
+// the same page, with the column after a dot when the row has several boxes.
+template <typename Fail>
+std::vector<TZurTerm> ResolveFormula(const TFormPage& page, const TFormField& box, const Fail& fail) {
+  static const QRegularExpression term(
+      QStringLiteral("\\s*([+-]?)\\s*([A-Za-z]+[0-9]+)(?:\\.([0-9]+))?\\s*"));
+  std::vector<TZurTerm> terms;
+  qsizetype at = 0;
+  const QString& text = box.formula;
+  while (at < text.size()) {
+    const QRegularExpressionMatch m =
+        term.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!m.hasMatch() || m.capturedLength() == 0 || (m.captured(1).isEmpty() && !terms.empty()))
+      fail(box.line, QStringLiteral("formula \"%1\" di %2 non valida").arg(text, box.name));
+    TZurTerm t;
+    t.sign = m.captured(1) == QLatin1String("-") ? -1 : 1;
+    t.row = m.captured(2).toUpper();
+    t.column = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    for (const auto& section : page.sections)
+      for (const auto& row : section.rows)
+        if (row.code.compare(t.row, Qt::CaseInsensitive) == 0)
+          for (const auto& f : row.fields)
+            if (f.column == t.column || (t.column == 0 && row.fields.size() == 1)) t.field = f.name;
+    if (t.field.isEmpty() || t.field == box.name)
+      fail(box.line,
+           QStringLiteral("la formula di %1 nomina %2, che non è un altro campo della pagina")
+               .arg(box.name, m.captured(2) + (m.captured(3).isEmpty() ? QString() : "." + m.captured(3))));
+    terms.push_back(t);
+    at = m.capturedEnd();
+  }
+  return terms;
+}
+
 // Ties the page to the catalogue: every field exists in the page's dataset
 // and appears once, on the form or in the list of fields it does not show.
 void Resolve(TFormPage& page, const QSet<QString>& explicitFormat) {
@@ -272,6 +332,10 @@ void Resolve(TFormPage& page, const QSet<QString>& explicitFormat) {
         if (f.width == 0) f.width = WidthByType(f, it->second);
         if (!explicitFormat.contains(f.name)) f.format = FormatByType(f, it->second.type);
       }
+  for (auto& section : page.sections)
+    for (auto& row : section.rows)
+      for (auto& f : row.fields)
+        if (!f.formula.isEmpty()) f.terms = ResolveFormula(page, f, fail);
   for (const auto& off : page.offForm) {
     if (!structure.count(off.name.toUpper()))
       fail(1, QStringLiteral("il dataset %1 non ha il campo %2").arg(page.dataSet, off.name));

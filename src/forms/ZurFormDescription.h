@@ -1,5 +1,7 @@
 #pragma once
 
+#include "declaration/ZurBoxRules.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -40,6 +42,14 @@
 //                Data | Testo | Casella | Decimale (default by the field's
 //                type; Decimale is a number written with its decimals as
 //                the field holds it, such as a rate of 3,9)
+//   Controllo    the format the value must have, checked on leaving the box
+//                and by the save with checks: CodiceFiscale | CAP | Provincia
+//                | Mese | Anno | Telefono | Email | DataPassata
+//   Formula      how a computed box follows from boxes of its page, as the
+//                form's caption states it: row codes, a column after a dot,
+//                joined by + and -: "IK1+IK2+IK3-IK4.4". The window keeps the
+//                box computed and read-only; the checks report a stored
+//                value that differs.
 // A page with Ripetuta="4" shows one record per block of its single row,
 // four blocks at a time (the regional rows).
 namespace zurform {
@@ -61,7 +71,10 @@ struct TFormField {
   int width = 0; // characters; never 0 after loading
   QString hint;
   TPrintFormat format = TPrintFormat::Text;
-  int line = 0; // line of the page file
+  TZurBoxFormat check = TZurBoxFormat::None;
+  QString formula;             // as written in the page file
+  std::vector<TZurTerm> terms; // the formula's terms, resolved to fields
+  int line = 0;                // line of the page file
 
   // The code table named by the tag; empty without one.
   QString TableName() const;

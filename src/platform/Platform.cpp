@@ -79,3 +79,10 @@ TWaitCursor::TWaitCursor() {
 TWaitCursor::~TWaitCursor() {
   Platform().SetWaitCursor(false);
 }
+
+QStringList FindingMessages(const std::vector<TZurFinding>& findings) {
+  QStringList lines;
+  for (const TZurFinding& f : findings)
+    lines << f.message;
+  return lines;
+}

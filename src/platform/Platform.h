@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // Everything the program asks of a person or of the desktop goes through this
 // interface: the windows answer with dialogs, zur24-cli with its flags, tests
@@ -29,6 +30,22 @@ struct TZurQuestion {
   // TModalResult::None: the face's usual default (the first button).
   TModalResult defaultAnswer = TModalResult::None;
 };
+
+// One finding of the checks: the line the information window shows, and the
+// box it is about, so that the window can lead the clerk there and other
+// programs can read it. The box is named by the declaration JSON's dataset
+// and field names and by the form's row code and caption; all four are empty
+// for a finding about no single box.
+struct TZurFinding {
+  QString dataSet; // "cdsQuadroIK"
+  QString field;   // "FIKVALIRAP4"
+  QString row;     // "IK4"
+  QString caption; // "Totale deduzioni"
+  QString message; // " - Campo errato: ..."
+};
+
+// The findings' lines, in order.
+QStringList FindingMessages(const std::vector<TZurFinding>& findings);
 
 class IZurPlatform {
 public:
@@ -78,6 +95,9 @@ public:
 
   // The information window: a list of message lines shown together.
   virtual void ShowInfo(const QStringList& lines) = 0;
+  // The findings of the checks in the information window; the window program
+  // leads from a finding to its box. By default their lines go to ShowInfo.
+  virtual void ShowFindings(const std::vector<TZurFinding>& findings) { ShowInfo(FindingMessages(findings)); }
 
   // Starts a program and waits for it to end; returns its exit code, or -1
   // when it could not be started.

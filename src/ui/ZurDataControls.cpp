@@ -90,7 +90,8 @@ void TZurDataSource::DataSetScrolled() {
 void TZurDataSource::EditingChanged() {
   if (OnStateChange) OnStateChange();
 }
-void TZurDataSource::RecordChanged(TField*) {
+void TZurDataSource::RecordChanged(TField* field) {
+  if (field && OnFieldChange) OnFieldChange(*field);
   if (OnDataChange) OnDataChange();
 }
 

@@ -28,6 +28,9 @@ public:
 
   std::function<void()> OnDataChange; // rows, scroll or values changed
   std::function<void()> OnStateChange;
+  // One field of the current record changed (typed, imported, chosen from a
+  // table, set by a rule), before OnDataChange.
+  std::function<void(TField& field)> OnFieldChange;
 
 protected:
   void ActiveChanged() override;

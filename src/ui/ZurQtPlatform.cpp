@@ -267,6 +267,29 @@ void TZurQtPlatform::ShowInfo(const QStringList& lines) {
   info.exec();
 }
 
+TfmZurInfo* TZurQtPlatform::FindingsWindow() const {
+  return m_findings.data();
+}
+
+void TZurQtPlatform::ShowFindings(const std::vector<TZurFinding>& findings) {
+  if (!OnGoToFinding) {
+    IZurPlatform::ShowFindings(findings);
+    return;
+  }
+  if (!m_findings) {
+    m_findings = new TfmZurInfo(FindingsParent ? FindingsParent.data() : DialogParent());
+    m_findings->setAttribute(Qt::WA_DeleteOnClose);
+    m_findings->setModal(false);
+  }
+  m_findings->OnGoToFinding = [this](const TZurFinding& finding) {
+    if (OnGoToFinding) OnGoToFinding(finding);
+  };
+  m_findings->SetFindings(findings);
+  m_findings->show();
+  m_findings->raise();
+  m_findings->activateWindow();
+}
+
 int TZurQtPlatform::RunAndWait(const QString& program, const QStringList& arguments) {
   QProcess p;
   p.start(program, arguments);

@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QWidget;
 class TfmNymWait;
+class TfmZurInfo;
 
 // The platform layer on Qt Widgets: what the core asks of the clerk becomes a
 // dialog of the window program. Message boxes carry the program's Italian
@@ -41,6 +43,17 @@ public:
   void ProcessMessages() override;
   static constexpr int kPassIntervalMs = 40;
   void ShowInfo(const QStringList& lines) override;
+  // With OnGoToFinding set (by the main window), the findings stay in an
+  // information window beside the declaration, not modal, so that the clerk
+  // can go from a finding to its box and back; a later save's findings
+  // replace them. Without it, as ShowInfo.
+  void ShowFindings(const std::vector<TZurFinding>& findings) override;
+  std::function<void(const TZurFinding&)> OnGoToFinding;
+  // The window the findings window belongs to (the main window): it goes
+  // with it.
+  QPointer<QWidget> FindingsParent;
+  // The window of the findings while it is open, else nullptr.
+  TfmZurInfo* FindingsWindow() const;
   int RunAndWait(const QString& program, const QStringList& arguments) override;
   int ChooseDeclaration(TZurChoiceMode mode, TClientDataSet& frontespizio) override;
 
@@ -63,6 +76,7 @@ private:
   int m_waitCursorDepth = 0;
   int m_waitWindowDepth = 0;
   TfmNymWait* m_wait = nullptr;
+  QPointer<TfmZurInfo> m_findings;
   QElapsedTimer m_lastPass;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/zurDecorate.h"
 
+#include "dataset/FieldLabel.h"
+#include "declaration/ZurBoxRules.h"
 #include "platform/Platform.h"
 #include "platform/zurUGlobal.h"
 #include "tables/zurCodeTables.h"
@@ -87,6 +89,21 @@ void Unpaint(QWidget* w) {
     Paint(w, Qt::white, false);
 }
 
+// Leaving a box whose value has not the format the form asks (a fiscal
+// code, a C.A.P., a month ...): a warning, and the clerk goes on where he
+// went; the save with checks reports it again.
+void WarnFormat(QWidget* w) {
+  TZurDataControl* control = AsDataControl(w);
+  const TField* field = control ? control->Field() : nullptr;
+  const auto rules = CurrentBoxRules();
+  const TZurBox* box = field && rules ? rules->Find(field->FieldName()) : nullptr;
+  if (!box || box->format == TZurBoxFormat::None) return;
+  const QString error = BoxFormatError(box->format, *field);
+  if (error.isEmpty()) return;
+  const QString text = zur::FieldLabel(field->FieldName()) + QStringLiteral(": ") + error + QLatin1Char('.');
+  QTimer::singleShot(0, w, [text] { VxShowMessage(text, TMsgDlgType::Warning); });
+}
+
 class TDecoration : public QObject {
 public:
   TDecoration() {
@@ -121,6 +138,7 @@ public:
       Unpaint(w);
       if (m_painted == w) m_painted = nullptr;
       if (kind == TKind::Lookup) ValidateExit(static_cast<TZurDBLookupEdit*>(watched));
+      WarnFormat(w);
       break;
     }
     case QEvent::Paint:

@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace zurform;
 
@@ -110,6 +111,23 @@ void FlowFields(QVBoxLayout* into, const std::vector<std::pair<const TFormField*
   (void)parent;
 }
 
+// A computed box is never typed into: it reads as the program's figure, on
+// a tinted ground in italics, and its hint says how it is computed.
+void MarkComputed(TZurDBEdit& edit, const TFormField& f) {
+  edit.setReadOnly(true);
+  edit.setProperty("zurComputed", true);
+  edit.setStyleSheet(
+      QStringLiteral("QLineEdit { background-color: #e3eaf4; color: #1d3557; font-style: italic; "
+                     "border: 1px solid #8da2c0; }"));
+  TZurBox box;
+  box.terms = f.terms;
+  QString formula = RelationText(box);
+  formula = formula.startsWith(QLatin1String("a ")) ? formula.mid(2) : formula;
+  edit.setToolTip(QStringLiteral("Calcolato dal programma: ") + formula);
+  edit.setAccessibleDescription(edit.toolTip());
+  edit.setFocusPolicy(Qt::ClickFocus);
+}
+
 } // namespace
 
 QWidget* CreateFieldControl(const TFormField& f, QWidget* parent) {
@@ -163,6 +181,7 @@ QWidget* CreateFieldControl(const TFormField& f, QWidget* parent) {
       c->Typing = TZurDBEdit::TTyping::Month;
     c->WholeUnits = f.format == TPrintFormat::Amount;
     if (f.readOnly) c->setReadOnly(true);
+    if (!f.terms.empty()) MarkComputed(*c, f);
     w = c;
     control = c;
     break;
@@ -310,6 +329,31 @@ void TfrZurFrame::Build() {
   }
   pageLayout->addStretch();
   setWidget(content);
+  for (const TFormField* f : m_page.Fields())
+    if (!f->terms.empty()) {
+      TZurBox box;
+      box.dataSet = m_page.dataSet;
+      box.field = f->name;
+      box.terms = f->terms;
+      m_computed.push_back(std::move(box));
+    }
+  if (!m_computed.empty()) dsMain.OnFieldChange = [this](TField& field) { Recompute(field); };
+}
+
+void TfrZurFrame::Recompute(const TField& field) {
+  TClientDataSet* ds = dsMain.DataSet();
+  if (!ds || (ds->State() != TDataSetState::Edit && ds->State() != TDataSetState::Insert)) return;
+  const QString name = field.FieldName().toUpper();
+  for (const TZurBox& box : m_computed) {
+    if (std::none_of(box.terms.begin(), box.terms.end(), [&](const TZurTerm& t) { return t.field == name; }))
+      continue;
+    TField* target = ds->FindField(box.field);
+    if (!target) continue;
+    const Currency value = ComputeBox(box, *ds);
+    // Writing an unchanged value would mark the declaration modified for nothing.
+    if (!target->IsNull() && target->AsCurrency() == value) continue;
+    target->SetAsCurrency(value);
+  }
 }
 
 QWidget* TfrZurFrame::Control(const QString& fieldName) const {

@@ -47,10 +47,15 @@ public:
 protected:
   // Lays out the page; subclasses add what is their own.
   void Build();
+  // Puts into each computed box that has this field among its terms the
+  // value of its formula, while the record is being edited; a computed box
+  // that is itself a term carries the change on (IK4 col. 4, then IK5).
+  void Recompute(const TField& field);
   virtual QWidget* CreateControl(const zurform::TFormField& field, QWidget* parent);
 
   zurform::TFormPage m_page;
   std::map<QString, QWidget*> m_controls;
+  std::vector<TZurBox> m_computed;
 };
 
 class TfrZurFrontespizio : public TfrZurFrame {

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -53,7 +55,41 @@ TfmZurInfo::TfmZurInfo(QWidget* parent) : QDialog(parent) {
 }
 
 void TfmZurInfo::SetLines(const QStringList& lines) {
+  m_findings.clear();
   meInfo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TfmZurInfo::SetFindings(const std::vector<TZurFinding>& findings) {
+  SetLines(FindingMessages(findings));
+  m_findings = findings;
+  if (meInfo->viewport()->property("zurFindings").isNull()) {
+    meInfo->viewport()->setProperty("zurFindings", true);
+    meInfo->viewport()->installEventFilter(this);
+    meInfo->installEventFilter(this);
+  }
+  // Enter on a finding goes to its box, so OK stops being the default.
+  buOk->setDefault(false);
+  buOk->setAutoDefault(false);
+  meInfo->setFocus();
+}
+
+bool TfmZurInfo::GoToFinding(int line) {
+  if (line < 0 || line >= int(m_findings.size()) || !OnGoToFinding) return false;
+  if (m_findings[size_t(line)].field.isEmpty()) return false;
+  OnGoToFinding(m_findings[size_t(line)]);
+  return true;
+}
+
+bool TfmZurInfo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == meInfo->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (GoToFinding(meInfo->cursorForPosition(mouse->position().toPoint()).blockNumber())) return true;
+  } else if (watched == meInfo && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && GoToFinding(meInfo->textCursor().blockNumber()))
+      return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 QStringList TfmZurInfo::Lines() const {

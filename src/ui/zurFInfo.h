@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/Platform.h"
+
 #include <QDialog>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -16,6 +20,15 @@ public:
 
   void SetLines(const QStringList& lines);
   QStringList Lines() const;
+  // The findings of the checks, one per line. Double-clicking a finding, or
+  // Enter on the line of the cursor, hands it to OnGoToFinding (the main
+  // window shows its page and puts the focus into its box); the window
+  // stays open.
+  void SetFindings(const std::vector<TZurFinding>& findings);
+  std::function<void(const TZurFinding&)> OnGoToFinding;
+  // Hands the finding of that line (0-based) to OnGoToFinding; false when
+  // the line has none.
+  bool GoToFinding(int line);
 
   // Writes the memo's lines into a new .txt file in the user's temporary
   // folder and returns its path; EZurError when it cannot be written.
@@ -27,6 +40,10 @@ public:
   QLabel* laInfo;
   QPushButton* buBloccoNote;
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void buBloccoNoteClick();
+  std::vector<TZurFinding> m_findings;
 };

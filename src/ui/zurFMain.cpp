@@ -78,6 +78,7 @@ TfmZurMain::TfmZurMain(TZurApplication& app, QWidget* parent)
 
   // Opening makes sense only when there is something to choose.
   miApri->setEnabled(m_dati.cdsFrontespizio.Active() && m_dati.cdsFrontespizio.RecordCount() > 1);
+  ConnectFindings(true);
 }
 
 TfmZurMain::~TfmZurMain() {
@@ -86,6 +87,7 @@ TfmZurMain::~TfmZurMain() {
   disconnect(m_focusWatch);
   m_dati.OnModifiedChange = nullptr;
   frZurFrontespizio1->dsMain.OnDataChange = nullptr;
+  ConnectFindings(false);
 }
 
 void TfmZurMain::BuildPages() {
@@ -525,12 +527,12 @@ void TfmZurMain::ShowSaveOutcome(const std::optional<bool>& passed) {
   const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
   if (!passed.has_value())
     SavePanel->setText(QStringLiteral("Non salvata (%1)").arg(time));
-  else if (m_dati.LastFindings() == 0)
+  else if (m_dati.LastFindings().empty())
     SavePanel->setText(QStringLiteral("Salvata alle %1").arg(time));
-  else if (m_dati.LastFindings() == 1)
+  else if (m_dati.LastFindings().size() == 1)
     SavePanel->setText(QStringLiteral("Salvata con 1 segnalazione"));
   else
-    SavePanel->setText(QStringLiteral("Salvata con %1 segnalazioni").arg(m_dati.LastFindings()));
+    SavePanel->setText(QStringLiteral("Salvata con %1 segnalazioni").arg(m_dati.LastFindings().size()));
 }
 
 void TfmZurMain::OpenPrintMenu() {

@@ -11,6 +11,7 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 class TZurApplication;
+struct TZurFinding;
 class TdmZurDati;
 class TdmZurFileTelIRAP;
 class TfrZurFrontespizio;
@@ -59,6 +60,10 @@ public:
   void OpenReleaseNotes();
   void OpenInstructions();
   void ShowAbout();
+  // From a finding of the checks to its box: selects the page of its dataset
+  // and puts the focus into the box of its field (zurFMainFindings.cpp).
+  // False when no page shows the field.
+  bool GoToFinding(const TZurFinding& finding);
 
   // The file the agency's checking program writes its findings to (ours, else
   // Entratel's); the item that opens it is enabled only while it exists.
@@ -154,6 +159,8 @@ private:
   void FitToScreen(bool centre);
   void ShowSaveOutcome(const std::optional<bool>& passed);
   void OpenPrintMenu();
+  // Lets the findings window of the platform lead to this window's boxes.
+  void ConnectFindings(bool on);
 
   TZurApplication& m_app;
   TdmZurDati& m_dati;

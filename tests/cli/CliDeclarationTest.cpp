@@ -336,6 +336,19 @@ ZUR_INSTANTIATE_ENGINES(TCliDeclaration);
 
 // --- several workstations on one database ------------------------------------------------
 
+// The valid eleven-digit fiscal code of an entity whose first ten digits are
+// 0 followed by these nine: the check digit added.
+QString EntityCode(int number) {
+  const QString digits = Q("0%1").arg(number, 9, 10, QLatin1Char('0'));
+  int sum = 0;
+  for (int i = 0; i < 10; ++i) {
+    int d = digits.at(i).digitValue();
+    if (i % 2 == 1) d = d * 2 > 9 ? d * 2 - 9 : d * 2;
+    sum += d;
+  }
+  return digits + QString::number((10 - sum % 10) % 10);
+}
+
 // Workstations creating declarations at the same moment: every declaration
 // gets an id of its own, and of several creating one fiscal code only one
 // succeeds, the others getting the duplicate message and leaving nothing.
@@ -345,9 +358,9 @@ TEST_P(TCliDeclaration, ParallelNewGivesDistinctIdsAndOneDeclarationPerCode) {
   for (int round = 0; round < 3; ++round) {
     const qint64 entriesBefore = Scalar(Q("SELECT COUNT(*) FROM tafi_anafiscale"));
     std::vector<std::unique_ptr<QProcess>> own, same;
-    const QString shared = Q("CONDIVISO%1").arg(round);
+    const QString shared = EntityCode(800000000 + round * 10);
     for (int i = 0; i < 4; ++i) {
-      const QString code = Q("PROPRIO%1X%2").arg(round).arg(i);
+      const QString code = EntityCode(800000001 + round * 10 + i);
       expected << code;
       own.push_back(Start({Q("new"), code}));
       same.push_back(Start({Q("new"), shared}));
@@ -535,15 +548,21 @@ TEST_P(TCliDeclaration, FiscalCodeStoredExactlyOrRefusedAndListKeepsItsLines) {
     EXPECT_TRUE(run.err.contains(Q(r.why))) << run;
   }
   EXPECT_EQ(Dump(), before);
-  // Twenty characters fit the field exactly.
-  ASSERT_EQ(Run({Q("new"), Q("rssmra80a01h501uxxxx")}).rc, 0);
-  ASSERT_EQ(Run({Q("get"), Q("RSSMRA80A01H501UXXXX")}).rc, 0);
+  // Twenty characters fit the field, but they are not a fiscal code: refused
+  // with the reason; a valid code typed in lower case is stored in upper case.
+  const TRun twenty = Run({Q("new"), Q("rssmra80a01h501uxxxx")});
+  EXPECT_EQ(twenty.rc, 1) << twenty;
+  EXPECT_EQ(twenty.err, Q("Impossibile procedere: rssmra80a01h501uxxxx non è un codice fiscale valido (deve "
+                          "avere 16 caratteri o 11 cifre).\n"));
+  EXPECT_EQ(Dump(), before);
+  ASSERT_EQ(Run({Q("new"), Q("rssmra80a01h501u")}).rc, 0);
+  ASSERT_EQ(Run({Q("get"), Q("RSSMRA80A01H501U")}).rc, 0);
 
   ASSERT_EQ(Run({Q("new"), Q("97123450583")}).rc, 0);
   const QString json = WriteFile("d.json", R"({"cdsFrontespizio": {"SIRAPDENOM": "A\tB\nC\rD\\E"}})");
   ASSERT_EQ(Run({Q("set"), Q("97123450583"), json}).rc, 0);
   const TRun list = Run({Q("list")});
   EXPECT_EQ(list.rc, 0) << list;
-  EXPECT_EQ(list.out, Q("1000001\tRSSMRA80A01H501UXXXX\t\n"
+  EXPECT_EQ(list.out, Q("1000001\tRSSMRA80A01H501U\t\n"
                         "1000002\t97123450583\tA\\tB\\nC\\rD\\\\E\n"));
 }

@@ -152,6 +152,29 @@ TEST_P(TDeclarationLifecycle, ExistingCodeInOtherCaseIsRefused) {
   EXPECT_EQ(dati->CurrentDeclarationId(), 1000001);
 }
 
+// New refuses what is not a fiscal code, with the reason, and creates
+// nothing; a valid code in lower case is created in upper case.
+TEST_P(TDeclarationLifecycle, CodeThatIsNotAFiscalCodeIsRefusedWithItsReason) {
+  const qint64 rows = StoredRows();
+  const std::pair<const char*, const char*> refused[] = {
+      {"12345", "12345 non è un codice fiscale valido (deve avere 16 caratteri o 11 cifre)."},
+      {"80012345678", "80012345678 non è un codice fiscale valido (cifra di controllo errata)."},
+      {"RSSMRA70A01H501X",
+       "RSSMRA70A01H501X non è un codice fiscale valido (carattere di controllo errato)."},
+  };
+  for (const auto& [code, why] : refused) {
+    platform.clear();
+    EXPECT_EQ(NewDeclaration(Q(code)), -1) << code;
+    EXPECT_EQ(platform.messages(), QStringList{Q("Impossibile procedere: ") + Q(why)});
+    EXPECT_EQ(platform.calls().back().type, TMsgDlgType::Error);
+  }
+  EXPECT_EQ(dati->cdsFrontespizio.RecordCount(), 0);
+  EXPECT_EQ(StoredRows(), rows);
+  EXPECT_EQ(Count(Q("SELECT COUNT(*) FROM tafi_anafiscale")), 0);
+  ASSERT_EQ(NewDeclaration(Q("rssmra70a01h501s")), 1000001);
+  EXPECT_EQ(dati->CurrentFiscalCode(), Q("RSSMRA70A01H501S"));
+}
+
 TEST_P(TDeclarationLifecycle, LeftoverCoverPageFilterDoesNotHideADuplicate) {
   ASSERT_EQ(NewDeclaration(kSchool), 1000001);
   ASSERT_EQ(NewDeclaration(kOther), 1000002);
@@ -240,7 +263,7 @@ TEST_P(TDeclarationLifecycle, UnusablePreviousYearFileIsReportedAndTheDeclaratio
        },
        "IIRAPANNOSL"},
   };
-  const QStringList codes = {kSchool, kOther, Q("VRDLGU70A01F205X")};
+  const QStringList codes = {kSchool, kOther, Q("VRDLGU70A01F205R")};
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
     cases[i].write();
@@ -275,9 +298,9 @@ TEST_P(TDeclarationLifecycle, ChoosingNewInOpenCreatesADeclaration) {
   ASSERT_EQ(NewDeclaration(kOther), 1000002);
   dati = Fresh();
   platform.AnswerChoice(-1);
-  platform.AnswerInput(Q("VRDLGU70A01F205X"));
+  platform.AnswerInput(Q("VRDLGU70A01F205R"));
   EXPECT_EQ(dati->Open(), 1000003);
-  EXPECT_EQ(dati->CurrentFiscalCode(), Q("VRDLGU70A01F205X"));
+  EXPECT_EQ(dati->CurrentFiscalCode(), Q("VRDLGU70A01F205R"));
 }
 
 TEST_P(TDeclarationLifecycle, SaveRemovesEmptyRegionalRowsAndKeepsTheOthers) {
@@ -472,16 +495,16 @@ TEST_P(TDeclarationLifecycle, TwoWorkstationsNeverOverwriteEachOther) {
   EXPECT_TRUE(b->Modified());
 
   // A code the other workstation created after this one loaded.
-  platform.AnswerInput(Q("VRDLGU70A01F205X"));
+  platform.AnswerInput(Q("VRDLGU70A01F205R"));
   ASSERT_EQ(dati->New(), 1000003);
   const int covers = b->cdsFrontespizio.RecordCount();
   const int pending = b->cdsFrontespizio.ChangeCount();
   const qint64 rows = StoredRows();
   platform.clear();
-  platform.AnswerInput(Q("vrdlgu70a01f205x"));
+  platform.AnswerInput(Q("vrdlgu70a01f205r"));
   EXPECT_EQ(b->New(), -1);
   EXPECT_EQ(platform.messages(),
-            QStringList{Q("Impossibile procedere: dichiarazione con C.F. vrdlgu70a01f205x già creata!")});
+            QStringList{Q("Impossibile procedere: dichiarazione con C.F. vrdlgu70a01f205r già creata!")});
   b->cdsFrontespizio.SetFiltered(false);
   EXPECT_EQ(b->cdsFrontespizio.RecordCount(), covers);
   EXPECT_EQ(b->cdsFrontespizio.ChangeCount(), pending);
@@ -749,15 +772,16 @@ ZUR_INSTANTIATE_ENGINES(TDeclarationLifecycle);
 // Whatever the field accepts, both engines store: a code longer than a real
 // fiscal code must not be refused by one server and kept by the other.
 // The code is copied into every dataset, the regional rows' field of 20
-// characters included: the longest code that fits is stored alike on both
-// engines, a longer one is refused rather than cut.
+// characters included: a code longer than that is refused rather than cut,
+// so is a code of the field's width that is not a fiscal code, and a
+// person's code is stored alike on both engines.
 TEST_P(TDeclarationLifecycle, LongFiscalCodeIsStoredAlikeOnBothEnginesOrRefused) {
   EXPECT_EQ(NewDeclaration(Q("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123")), -1);
+  EXPECT_EQ(NewDeclaration(Q("ABCDEFGHIJKLMNOPQRST")), -1);
   EXPECT_EQ(Count(Q("SELECT COUNT(*) FROM tafi_anafiscale")), 0);
-  const QString code = Q("ABCDEFGHIJKLMNOPQRST");
+  const QString code = Q("RSSMRA80A01H501U");
   ASSERT_EQ(NewDeclaration(code), 1000001);
   auto other = Fresh();
   EXPECT_EQ(Fld(other->cdsFrontespizio, "SIRAPCODFIS").AsString(), code);
-  EXPECT_EQ(Count(Q("SELECT COUNT(*) FROM tafi_anafiscale WHERE saficodfiscale = 'ABCDEFGHIJKLMNOPQRST'")),
-            1);
+  EXPECT_EQ(Count(Q("SELECT COUNT(*) FROM tafi_anafiscale WHERE saficodfiscale = 'RSSMRA80A01H501U'")), 1);
 }

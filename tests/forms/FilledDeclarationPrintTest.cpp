@@ -141,7 +141,7 @@ protected:
     }
     if (!f.values.isEmpty()) return f.values.last();
     const std::pair<const char*, const char*> named[] = {{"ATECO", "85.31.10"},
-                                                         {"PARTITAIVA", "01234567890"},
+                                                         {"PARTITAIVA", "01234567897"},
                                                          {"EMAIL", "segreteria@icgalilei.it"},
                                                          {"TELEFONO", "050987654"},
                                                          {"FAX", "050987655"},
@@ -152,7 +152,7 @@ protected:
                                                          {"DENOM", "ISTITUTO COMPRENSIVO G. GALILEI"}};
     for (const auto& [part, value] : named)
       if (f.name.contains(QLatin1String(part)) && QString::fromUtf8(value).size() <= f.width) return Q(value);
-    if (f.width == 16) return Q("RSSMRA80A01G702Q");
+    if (f.width == 16) return Q("RSSMRA80A01G702C");
     if (f.width == 11) return Q("80011990639");
     if (f.width <= 2) return Q("09").right(f.width);
     return Q("VIA SAN FREDIANO 12 PISA CENTRO STORICO").left(f.width).trimmed();

@@ -136,6 +136,10 @@ TEST(FormDescription, ADamagedPageIsRefusedNamingFileAndLine) {
       {"<Campo Nome=\"FIKVALIRAP1\"/>", "<Campo Nome=\"FIKVALIRAP1\"/><Campo Nome=\"fikvalirap1\"/>"},
       {"<Campo Nome=\"FIKVALIRAP1\"/>", "<Campo Nome=\"FIKVALIRAP1\">"},
       {"<Campo Nome=\"FIKVALIRAP1\"/>", "<Sezione/>"},
+      {"<Campo Nome=\"FIKVALIRAP1\"/>", "<Campo Nome=\"FIKVALIRAP1\" Controllo=\"Codice\"/>"},
+      {"<Campo Nome=\"FIKVALIRAP1\"/>", "<Campo Nome=\"FIKVALIRAP1\" Formula=\"IK1\"/>"},
+      {"<Campo Nome=\"FIKVALIRAP1\"/>", "<Campo Nome=\"FIKVALIRAP1\" Formula=\"IK2+IK3\"/>"},
+      {"<Campo Nome=\"FIKVALIRAP1\"/>", "<Campo Nome=\"FIKVALIRAP1\" Formula=\"IK1 IK1\"/>"},
   };
   for (const auto& [from, to] : damages) {
     QByteArray bad = good;

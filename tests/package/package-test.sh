@@ -107,33 +107,21 @@ print=$HOME/Documents/IRAP\ 2025/Stampe/QuadroIK.pdf
 [ "$(head -c 5 "$print")" = "%PDF-" ] || fail "la stampa non è in $print"
 
 # What the data checks of the telematic file demand beyond the import: the
-# cover page's signatory (a valid fiscal code), and the rows IQ27 and IQ37
-# that repeat the imported value of IQ5.
-ik5=$("$cli" get "$cf" | sed -n 's/.*"FIKVALIRAP5": *\([0-9.]*\).*/\1/p')
-[ -n "$ik5" ] || fail "get non mostra FIKVALIRAP5"
+# cover page's answers that no import can know (a valid fiscal code for the
+# signatory).
 cat >"$work/frontespizio.json" <<EOF
 {"cdsFrontespizio": {"DIRAPPERIODOIMPOSTADAL": "2024-01-01", "DIRAPPERIODOIMPOSTAAL": "2024-12-31",
- "LIRAPSESSO": "M", "SIRAPCODCARICA": "1", "SIRAPCODFISRAPFIRMATARIO": "RSSMRA70A01H501U",
+ "LIRAPSESSO": "M", "SIRAPCODCARICA": "1", "SIRAPCODFISRAPFIRMATARIO": "RSSMRA80A01H501U",
  "SIRAPNATURAGIURIDICA": "51", "SIRAPSITUAZIONE": "1", "SIRAPSTATO": "1", "SIRAPCOGNOME": "Rossi",
- "SIRAPNOME": "Mario", "DIRAPDATANASCITA": "1970-01-01", "SIRAPCOMUNENASCITA": "Roma",
- "SIRAPPROVINCIANASCITA": "RM"}, "cdsQuadroIK": {"FIKAMMONTARE27": $ik5, "FIKBASEIMP37": $ik5}}
+ "SIRAPNOME": "Mario", "DIRAPDATANASCITA": "1980-01-01", "SIRAPCOMUNENASCITA": "Roma",
+ "SIRAPPROVINCIANASCITA": "RM"}}
 EOF
 run set "$cf" "$work/frontespizio.json"
 telematic=$HOME/Documents/IRAP\ 2025/File\ telematici/IRAP2025.xml
-if run --yes telematic "$cf" >"$work/telematic.out" 2>&1; then
-  cat "$work/telematic.out"
-  grep -qF "$telematic" "$work/telematic.out" || fail "telematic non dice dove ha scritto il file"
-  grep -q '<tm:Messaggio' "$telematic" || fail "il file telematico non è in $telematic"
-else
-  cat "$work/telematic.out"
-  # The demo payroll's amounts leave the rows IQ27 and IQ37-IQ47 (the
-  # taxable bases) of the imported quadro IK to the clerk; these two findings
-  # alone are accepted for now.
-  others=$(grep '^ - ' "$work/telematic.out" | grep -v 'rigo IQ27\|somma delle basi imponibili' || true)
-  [ -z "$others" ] && grep -q '^ - ' "$work/telematic.out" || fail "telematic non è riuscito"
-  echo "ACCETTATO: telematic fermato solo dai controlli noti delle righe IQ27 e IQ37-IQ47"
-  [ ! -e "$telematic" ] || fail "un file telematico scritto nonostante i controlli"
-fi
+run --yes telematic "$cf" >"$work/telematic.out" 2>&1 || { cat "$work/telematic.out"; fail "telematic non è riuscito"; }
+cat "$work/telematic.out"
+grep -qF "$telematic" "$work/telematic.out" || fail "telematic non dice dove ha scritto il file"
+grep -q '<tm:Messaggio' "$telematic" || fail "il file telematico non è in $telematic"
 
 # --- where everything went ------------------------------------------------------------------
 snapshot >"$work/after"

@@ -84,9 +84,9 @@ protected:
     FrontStructure();
     TClientDataSet ds;
     store->Load(ds, Q(kFront));
-    AppendFront(ds, "AAAAAA00A00A000A", "Alfa", 1000001);
-    AppendFront(ds, "BBBBBB00B00B000B", "Beta", 1000002);
-    AppendFront(ds, "CCCCCC00C00C000C", "Gamma", 1000003);
+    AppendFront(ds, "AAAAAA80A01H501R", "Alfa", 1000001);
+    AppendFront(ds, "BBBBBB80B01H501Q", "Beta", 1000002);
+    AppendFront(ds, "CCCCCC80C01H501N", "Gamma", 1000003);
     store->Save(ds, Q(kFront));
   }
 
@@ -101,7 +101,7 @@ protected:
     ds.Post();
     ASSERT_TRUE(ds.Locate(Q("SIRAPDENOM"), Q("Beta")));
     ds.Delete();
-    AppendFront(ds, "DDDDDD00D00D000D", "Delta", 1000004);
+    AppendFront(ds, "DDDDDD80D01H501Y", "Delta", 1000004);
     ds.Last();
     ds.Edit();
     ds.FieldByName(Q("DIRAPDATA")).SetAsDate(QDate(2024, 12, 31));

@@ -28,9 +28,9 @@ protected:
   void SaveThreeFronts(TClientDataSet& ds) {
     FrontStructure();
     store->Load(ds, Q("TFRNT_FRONTESPIZIO"));
-    AppendFront(ds, "AAAAAA00A00A000A", "Alfa", 1000001);
-    AppendFront(ds, "BBBBBB00B00B000B", "Beta", 1000002);
-    AppendFront(ds, "CCCCCC00C00C000C", "Gamma", 1000003);
+    AppendFront(ds, "AAAAAA80A01H501R", "Alfa", 1000001);
+    AppendFront(ds, "BBBBBB80B01H501Q", "Beta", 1000002);
+    AppendFront(ds, "CCCCCC80C01H501N", "Gamma", 1000003);
     store->Save(ds, Q("TFRNT_FRONTESPIZIO"));
     store->Load(ds, Q("TFRNT_FRONTESPIZIO"));
   }
@@ -62,8 +62,8 @@ TEST_P(TStoreSaveTest, NewRecordsGetTheNumbersAfterTheCounterAndTheDatasetShowsT
   Exec(Q("UPDATE tcds_struttura SET icdsrigo = 41"));
   TClientDataSet ds;
   store->Load(ds, Q("TFRNT_FRONTESPIZIO"));
-  AppendFront(ds, "AAAAAA00A00A000A", "Alfa", 1000001);
-  AppendFront(ds, "BBBBBB00B00B000B", "Beta", 1000002);
+  AppendFront(ds, "AAAAAA80A01H501R", "Alfa", 1000001);
+  AppendFront(ds, "BBBBBB80B01H501Q", "Beta", 1000002);
   store->Save(ds, Q("TFRNT_FRONTESPIZIO"));
 
   EXPECT_EQ(ds.ChangeCount(), 0);
@@ -156,7 +156,7 @@ TEST_P(TStoreSaveTest, DeletingARecordThatSharesItsTaxpayerEntryKeepsTheEntry) {
   TClientDataSet ik;
   store->Load(ik, Q("TQIK_QUADROIK"));
   ik.Append();
-  ik.FieldByName(Q("SIRAPCODFIS")).SetAsString(Q("AAAAAA00A00A000A"));
+  ik.FieldByName(Q("SIRAPCODFIS")).SetAsString(Q("AAAAAA80A01H501R"));
   ik.FieldByName(Q("IIKNUM")).SetAsInteger(7);
   ik.Post();
   store->Save(ik, Q("TQIK_QUADROIK"));
@@ -172,7 +172,7 @@ TEST_P(TStoreSaveTest, DeletingARecordThatSharesItsTaxpayerEntryKeepsTheEntry) {
 TEST_P(TStoreSaveTest, NewRecordWithoutTheAnagraficaFlagReusesTheEntryOfItsFiscalCode) {
   TClientDataSet front;
   SaveThreeFronts(front);
-  ASSERT_TRUE(front.Locate(Q("SIRAPCODFIS"), Q("BBBBBB00B00B000B")));
+  ASSERT_TRUE(front.Locate(Q("SIRAPCODFIS"), Q("BBBBBB80B01H501Q")));
   const int betaAfi = front.FieldByName(Q("IAFIID")).AsInteger();
   QuadroStructure();
   const qint64 entries = Scalar(Q("SELECT COUNT(*) FROM tafi_anafiscale"));
@@ -181,11 +181,11 @@ TEST_P(TStoreSaveTest, NewRecordWithoutTheAnagraficaFlagReusesTheEntryOfItsFisca
   store->Load(ik, Q("TQIK_QUADROIK"));
   ik.Append();
   // Fiscal codes are matched without regard to case.
-  ik.FieldByName(Q("SIRAPCODFIS")).SetAsString(Q("bbbbbb00b00b000b"));
+  ik.FieldByName(Q("SIRAPCODFIS")).SetAsString(Q("bbbbbb80b01h501q"));
   ik.FieldByName(Q("FIKVAL")).SetAsCurrency(Currency::FromCents(500));
   ik.Post();
   ik.Append();
-  ik.FieldByName(Q("SIRAPCODFIS")).SetAsString(Q("ZZZZZZ00Z00Z000Z"));
+  ik.FieldByName(Q("SIRAPCODFIS")).SetAsString(Q("ZZZZZZ80A01H501C"));
   ik.Post();
   store->Save(ik, Q("TQIK_QUADROIK"));
 
@@ -194,13 +194,13 @@ TEST_P(TStoreSaveTest, NewRecordWithoutTheAnagraficaFlagReusesTheEntryOfItsFisca
   // An unknown code gets an entry of its own; the read-only map leaves it
   // without a fiscal code.
   EXPECT_EQ(Scalar(Q("SELECT COUNT(*) FROM tafi_anafiscale")), entries + 1);
-  EXPECT_EQ(Scalar(Q("SELECT COUNT(*) FROM tafi_anafiscale WHERE saficodfiscale = 'BBBBBB00B00B000B'")), 1);
+  EXPECT_EQ(Scalar(Q("SELECT COUNT(*) FROM tafi_anafiscale WHERE saficodfiscale = 'BBBBBB80B01H501Q'")), 1);
 
   // The fiscal code of a section comes back from the shared entry.
   TClientDataSet again;
   store->Load(again, Q("TQIK_QUADROIK"));
   ASSERT_TRUE(again.Locate(Q("IAFIID"), betaAfi));
-  EXPECT_EQ(again.FieldByName(Q("SIRAPCODFIS")).AsString(), Q("BBBBBB00B00B000B"));
+  EXPECT_EQ(again.FieldByName(Q("SIRAPCODFIS")).AsString(), Q("BBBBBB80B01H501Q"));
   EXPECT_EQ(again.FieldByName(Q("FIKVAL")).AsCurrency(), Currency::FromCents(500));
 }
 
@@ -211,10 +211,10 @@ TEST_P(TStoreSaveTest, EntriesOfAnotherPeriodAreNotReused) {
   TClientDataSet ik;
   store->Load(ik, Q("TQIK_QUADROIK"), 2025, 0);
   ik.Append();
-  ik.FieldByName(Q("SIRAPCODFIS")).SetAsString(Q("AAAAAA00A00A000A"));
+  ik.FieldByName(Q("SIRAPCODFIS")).SetAsString(Q("AAAAAA80A01H501R"));
   ik.Post();
   store->Save(ik, Q("TQIK_QUADROIK"), 2025, 0);
-  ASSERT_TRUE(front.Locate(Q("SIRAPCODFIS"), Q("AAAAAA00A00A000A")));
+  ASSERT_TRUE(front.Locate(Q("SIRAPCODFIS"), Q("AAAAAA80A01H501R")));
   EXPECT_NE(ik.FieldByName(Q("IAFIID")).AsInteger(), front.FieldByName(Q("IAFIID")).AsInteger());
 }
 
@@ -228,7 +228,7 @@ TEST_P(TStoreSaveTest, TaxpayerEntryTakesTheMappedFieldsAndTheGroupText) {
       Q("SELECT saficodfiscale, safidenominazione, safigruppoana FROM tafi_anafiscale WHERE iafiid = :ID"));
   q.ParamByName(Q("ID")).SetInteger(afi);
   q.Open();
-  EXPECT_EQ(q.Fields(0).AsString(), Q("AAAAAA00A00A000A"));
+  EXPECT_EQ(q.Fields(0).AsString(), Q("AAAAAA80A01H501R"));
   EXPECT_EQ(q.Fields(1).AsString(), Q("Alfa"));
   EXPECT_EQ(q.Fields(2).AsString(), Q("RossiMario"));
   q.Close();
@@ -240,7 +240,7 @@ TEST_P(TStoreSaveTest, TaxpayerEntryTakesTheMappedFieldsAndTheGroupText) {
   ds.Post();
   store->Save(ds, Q("TFRNT_FRONTESPIZIO"));
   q.Open();
-  EXPECT_EQ(q.Fields(0).AsString(), Q("AAAAAA00A00A000A"));
+  EXPECT_EQ(q.Fields(0).AsString(), Q("AAAAAA80A01H501R"));
   EXPECT_EQ(q.Fields(1).AsString(), Q("Alfa Due"));
   EXPECT_EQ(q.Fields(2).AsString(), Q("RossiAnna"));
 }
@@ -249,7 +249,7 @@ TEST_P(TStoreSaveTest, ReadOnlyMapLeavesTheTaxpayerEntryAlone) {
   Structure("TFRNT_FRONTESPIZIO", kFrontFields, true, true, kFrontMap);
   TClientDataSet ds;
   store->Load(ds, Q("TFRNT_FRONTESPIZIO"));
-  AppendFront(ds, "AAAAAA00A00A000A", "Alfa", 1000001);
+  AppendFront(ds, "AAAAAA80A01H501R", "Alfa", 1000001);
   store->Save(ds, Q("TFRNT_FRONTESPIZIO"));
   EXPECT_EQ(Scalar(Q("SELECT COUNT(*) FROM tafi_anafiscale WHERE saficodfiscale IS NULL AND "
                      "safidenominazione IS NULL AND safigruppoana IS NULL")),
@@ -261,7 +261,7 @@ TEST_P(TStoreSaveTest, AGroupFieldTheDatasetLacksFailsTheSaveAndKeepsItsChanges)
   TClientDataSet ds;
   store->Load(ds, Q("TFRNT_FRONTESPIZIO"));
   const QStringList before = Dump();
-  AppendFront(ds, "AAAAAA00A00A000A", "Alfa", 1000001);
+  AppendFront(ds, "AAAAAA80A01H501R", "Alfa", 1000001);
   try {
     store->Save(ds, Q("TFRNT_FRONTESPIZIO"));
     FAIL() << "saved with a group field the dataset lacks";
@@ -278,7 +278,7 @@ TEST_P(TStoreSaveTest, ExplicitYearAndMonthKeepTheirOwnRows) {
   Structure("TFRNT_FRONTESPIZIO", kFrontFields, true, false, kFrontMap, 2020);
   TClientDataSet ds;
   store->Load(ds, Q("TFRNT_FRONTESPIZIO"), 2023, 5);
-  AppendFront(ds, "AAAAAA00A00A000A", "Maggio", 1000001);
+  AppendFront(ds, "AAAAAA80A01H501R", "Maggio", 1000001);
   store->Save(ds, Q("TFRNT_FRONTESPIZIO"), 2023, 5);
 
   TClientDataSet other;
@@ -304,7 +304,7 @@ TEST_P(TStoreSaveTest, SaveInsideTheCallersTransactionCommitsAndRollsBackWithIt)
   {
     TVxTransaction t(Conn());
     t.StartTransaction();
-    AppendFront(ds, "AAAAAA00A00A000A", "Alfa", 1000001);
+    AppendFront(ds, "AAAAAA80A01H501R", "Alfa", 1000001);
     store->Save(ds, Q("TFRNT_FRONTESPIZIO"));
     EXPECT_TRUE(Conn().InTransaction()) << "the store must not end the caller's transaction";
     t.Rollback();
@@ -332,7 +332,7 @@ TEST_P(TStoreSaveTest, MissingStructureIsReportedAndThePendingChangesKept) {
   DefineFields(ds, kFrontFields);
   ds.CreateDataSet();
   for (int changes : {0, 1}) {
-    if (changes) AppendFront(ds, "AAAAAA00A00A000A", "Alfa", 1000001);
+    if (changes) AppendFront(ds, "AAAAAA80A01H501R", "Alfa", 1000001);
     try {
       store->Save(ds, Q("TNON_ESISTE"));
       ADD_FAILURE() << "no structure row, yet no error";
@@ -348,7 +348,7 @@ TEST_P(TStoreSaveTest, MalformedFieldMapIsRefusedBeforeAnythingIsWritten) {
   FrontStructure();
   TClientDataSet ds;
   store->Load(ds, Q("TFRNT_FRONTESPIZIO"));
-  AppendFront(ds, "AAAAAA00A00A000A", "Alfa", 1000001);
+  AppendFront(ds, "AAAAAA80A01H501R", "Alfa", 1000001);
   const QStringList before = Dump();
   // A column part that would smuggle SQL into the taxpayer update.
   TZurQuery q(Conn());
@@ -372,7 +372,7 @@ TEST_P(TStoreLoadTest, MissingStructureNamesTheTableAndLeavesTheDatasetAlone) {
   TClientDataSet ds;
   DefineFields(ds, kFrontFields);
   ds.CreateDataSet();
-  AppendFront(ds, "AAAAAA00A00A000A", "Alfa", 1000001);
+  AppendFront(ds, "AAAAAA80A01H501R", "Alfa", 1000001);
   try {
     store->Load(ds, Q("TNON_ESISTE"));
     FAIL() << "no structure row, yet no error";
@@ -421,8 +421,8 @@ TEST_P(TStoreLoadTest, LoadsWithHandlersAndControlsOffAndPutsThemBack) {
   {
     TClientDataSet writer;
     store->Load(writer, Q("TFRNT_FRONTESPIZIO"));
-    AppendFront(writer, "AAAAAA00A00A000A", "Alfa", 1000001);
-    AppendFront(writer, "BBBBBB00B00B000B", "Beta", 1000002);
+    AppendFront(writer, "AAAAAA80A01H501R", "Alfa", 1000001);
+    AppendFront(writer, "BBBBBB80B01H501Q", "Beta", 1000002);
     store->Save(writer, Q("TFRNT_FRONTESPIZIO"));
   }
   TClientDataSet ds;
@@ -479,8 +479,8 @@ TEST_P(TStoreLoadTest, KeepsTheFilterAndClearsTheIndexOrder) {
   FrontStructure();
   TClientDataSet ds;
   store->Load(ds, Q("TFRNT_FRONTESPIZIO"));
-  AppendFront(ds, "AAAAAA00A00A000A", "Alfa", 1000001);
-  AppendFront(ds, "BBBBBB00B00B000B", "Beta", 1000002);
+  AppendFront(ds, "AAAAAA80A01H501R", "Alfa", 1000001);
+  AppendFront(ds, "BBBBBB80B01H501Q", "Beta", 1000002);
   store->Save(ds, Q("TFRNT_FRONTESPIZIO"));
   ASSERT_TRUE(ds.Locate(Q("SIRAPDENOM"), Q("Beta")));
   const int betaAfi = ds.FieldByName(Q("IAFIID")).AsInteger();
@@ -502,7 +502,7 @@ TEST_P(TStoreLoadTest, RecordsComeInRowOrderWithTheirKeys) {
   TClientDataSet ds;
   store->Load(ds, Q("TFRNT_FRONTESPIZIO"));
   for (int i = 0; i < 12; ++i)
-    AppendFront(ds, "AAAAAA00A00A000A", QString::number(i).toUtf8().constData(), 1000001 + i);
+    AppendFront(ds, "AAAAAA80A01H501R", QString::number(i).toUtf8().constData(), 1000001 + i);
   store->Save(ds, Q("TFRNT_FRONTESPIZIO"));
   // A modified record is rewritten last but keeps its place by number.
   ds.First();
@@ -606,7 +606,7 @@ TEST_P(TStoreStructureTest, FirstDeclarationIdIs1000001AndThenOneMoreThanAnyStor
   FrontStructure();
   TClientDataSet ds;
   store->Load(ds, Q("TFRNT_FRONTESPIZIO"));
-  AppendFront(ds, "AAAAAA00A00A000A", "Alfa", 1000001);
+  AppendFront(ds, "AAAAAA80A01H501R", "Alfa", 1000001);
   store->Save(ds, Q("TFRNT_FRONTESPIZIO"));
   EXPECT_EQ(store->AllocateDeclarationId(), 1000002);
 
@@ -618,7 +618,7 @@ TEST_P(TStoreStructureTest, FirstDeclarationIdIs1000001AndThenOneMoreThanAnyStor
   TClientDataSet old;
   other.SetShowWait(false);
   other.Load(old, Q("TFRNT_FRONTESPIZIO"));
-  AppendFront(old, "AAAAAA00A00A000A", "Vecchia", 1000500);
+  AppendFront(old, "AAAAAA80A01H501R", "Vecchia", 1000500);
   other.Save(old, Q("TFRNT_FRONTESPIZIO"));
   EXPECT_EQ(store->AllocateDeclarationId(), 1000501);
 }

@@ -85,7 +85,7 @@ TEST_F(TTelBuilder, DomicileChangeDateIsMonthAndYear) {
 
 TEST_F(TTelBuilder, AuditorWithOnlyFiscalCodeHasNoSoggettoAndFollowsTheSignature) {
   // An unticked signature box of the frame stores "0": no signature.
-  Front({{"SIRAPCODFISCONTRCONTABILE2", Q(" bncgpp80a01h501z ")},
+  Front({{"SIRAPCODFISCONTRCONTABILE2", Q(" bncgpp80a01h501e ")},
          {"SIRAPFIRMAATTEST2", Q("X")},
          {"SIRAPFIRMAINCCONTRCONTABILE2", Q("0")},
          {"SIRAPFIRMADICHIARANTE", Q("0")}});
@@ -95,13 +95,13 @@ TEST_F(TTelBuilder, AuditorWithOnlyFiscalCodeHasNoSoggettoAndFollowsTheSignature
   EXPECT_EQ(
       firma.mid(firma.size() - 7),
       L({"<ir:FirmaDichiarante>0</ir:FirmaDichiarante>", "<ir:FirmaRevisore>",
-         "<ir:CodiceFiscale>bncgpp80a01h501z</ir:CodiceFiscale>",
+         "<ir:CodiceFiscale>bncgpp80a01h501e</ir:CodiceFiscale>",
          "<ir:FirmaDichiarante>0</ir:FirmaDichiarante>", "<ir:FirmaAttestazione>1</ir:FirmaAttestazione>",
          "</ir:FirmaRevisore>", "</ir:FirmaDichiarazione>"}));
 }
 
 TEST_F(TTelBuilder, SupplierTypeTextBecomesAnInteger) {
-  Front({{"SIRAPTIPOFORNITORE", Q("01")}, {"SIRAPCODFISFORNITORE", Q("01234567890")}});
+  Front({{"SIRAPTIPOFORNITORE", Q("01")}, {"SIRAPCODFISFORNITORE", Q("01234567897")}});
   AgreeingBoxes();
   const QStringList lines = Run().split(Q("\r\n"));
   ASSERT_GT(lines.size(), 12);
@@ -112,7 +112,7 @@ TEST_F(TTelBuilder, SupplierTypeTextBecomesAnInteger) {
          "xmlns:cm=\"urn:www.agenziaentrate.gov.it:specificheTecniche:common\" "
          "xmlns:ir=\"urn:www.agenziaentrate.gov.it:specificheTecniche:sco:ira\" "
          "xmlns:sc=\"urn:www.agenziaentrate.gov.it:specificheTecniche:sco:common\">",
-         "<tm:Intestazione>", "      <tm:CodiceFiscaleFornitore>01234567890</tm:CodiceFiscaleFornitore>",
+         "<tm:Intestazione>", "      <tm:CodiceFiscaleFornitore>01234567897</tm:CodiceFiscaleFornitore>",
          "</tm:Intestazione>", "<tm:Contenuto CodiceFornitura=\"IRA25\">", "<ir:Fornitura>",
          "<ir:Intestazione>", "<ir:TipoFornitore>1</ir:TipoFornitore>", "</ir:Intestazione>",
          "<ir:Dichiarazione identificativo=\"00001\">", "<ir:Frontespizio>"}));
@@ -122,12 +122,12 @@ TEST_F(TTelBuilder, SignatoryGroupOnlyWithTheSignatoryCode) {
   Front({{"SIRAPCOGNOME", Q("Rossi")}, {"SIRAPCODCARICA", Q("1")}});
   AgreeingBoxes();
   EXPECT_FALSE(Run().contains(Q("DatiSottoscrittore")));
-  Front({{"SIRAPCODFISRAPFIRMATARIO", Q("rssmra70a01h501u")},
+  Front({{"SIRAPCODFISRAPFIRMATARIO", Q("rssmra70a01h501s")},
          {"SIRAPTELEFONO", Q("06 1234")},
          {"SIRAPDICHDIVCONTTELCELL", Q("333")}});
   const QString text = Run();
   EXPECT_EQ(Element(text, Q("ir:DatiSottoscrittore")),
-            L({"<ir:DatiSottoscrittore>", "<ir:CodiceFiscale>RSSMRA70A01H501U</ir:CodiceFiscale>",
+            L({"<ir:DatiSottoscrittore>", "<ir:CodiceFiscale>RSSMRA70A01H501S</ir:CodiceFiscale>",
                "<ir:CodiceCarica>1</ir:CodiceCarica>", "<ir:DatiAnagrafici>",
                "<sc:Cognome>ROSSI</sc:Cognome>", "<sc:Sesso>0</sc:Sesso>", "</ir:DatiAnagrafici>",
                "<ir:Telefono>333</ir:Telefono>", "</ir:DatiSottoscrittore>"}));

@@ -95,7 +95,7 @@ TEST_F(TTelGolden, Integrative) {
   Front({{"LIRAPCORRTERMINI", Q("0")},
          {"SIRAPDICHINTEGRATIVA", Q("1")},
          {"LIRAPDICHINTEGRATIVA", Q("1")},
-         {"SIRAPCODFISINTERMEDIARIO", Q("01234567890")},
+         {"SIRAPCODFISINTERMEDIARIO", Q("01234567897")},
          {"SIRAPNISCRALBOCAF", Q("123")},
          {"LIRAPIMPINVIOTEL", Q("1")},
          {"DIRAPDATAIMPEGNO", QDate(2025, 9, 30)},

@@ -546,7 +546,7 @@ namespace {
 // telematic file is written without questions.
 constexpr const char* kPassingDeclaration = R"({"cdsFrontespizio": {
   "DIRAPPERIODOIMPOSTADAL": "2024-01-01", "DIRAPPERIODOIMPOSTAAL": "2024-12-31", "LIRAPSESSO": "M",
-  "SIRAPCODCARICA": "1", "SIRAPCODFISRAPFIRMATARIO": "RSSMRA70A01H501U", "SIRAPNATURAGIURIDICA": "51",
+  "SIRAPCODCARICA": "1", "SIRAPCODFISRAPFIRMATARIO": "RSSMRA70A01H501S", "SIRAPNATURAGIURIDICA": "51",
   "SIRAPSITUAZIONE": "1", "SIRAPSTATO": "1", "SIRAPCOGNOME": "Rossi", "SIRAPNOME": "Mario",
   "DIRAPDATANASCITA": "1970-01-01", "SIRAPCOMUNENASCITA": "Roma", "SIRAPPROVINCIANASCITA": "RM",
   "SIRAPDENOM": "Istituto Betulle", "LIRAPIK": "1", "LIRAPIR": "0", "LIRAPIS": "0"},
@@ -585,16 +585,16 @@ TEST_F(TDialogsTest, TelematicFileProposesTheSupplierChecksTheMandatoryDataAndRu
     EXPECT_EQ(d.deTipoFornitore->Tag, 12);
     return field("SIRAPCODFISFORNITORE");
   };
-  set("SIRAPCODFISINTERMEDIARIO", Q("CRSNNA75B41F205X"));
-  EXPECT_EQ(proposed(), Q("CRSNNA75B41F205X"));
+  set("SIRAPCODFISINTERMEDIARIO", Q("CRSNNA75B41F205M"));
+  EXPECT_EQ(proposed(), Q("CRSNNA75B41F205M"));
   EXPECT_EQ(field("SIRAPTIPOFORNITORE"), Q("01"));
   EXPECT_NE(f.State(), TDataSetState::Edit) << "le proposte sono registrate subito";
   set("SIRAPCODFISFORNITORE", QString());
   set("SIRAPCODFISINTERMEDIARIO", QString());
   EXPECT_EQ(proposed(), Q(kSchool));
-  set("SIRAPCODFISFORNITORE", Q("BNCLRA80C41L219Y"));
+  set("SIRAPCODFISFORNITORE", Q("BNCLRA80C41L219Z"));
   set("SIRAPTIPOFORNITORE", Q("10"));
-  EXPECT_EQ(proposed(), Q("BNCLRA80C41L219Y"));
+  EXPECT_EQ(proposed(), Q("BNCLRA80C41L219Z"));
   EXPECT_EQ(field("SIRAPTIPOFORNITORE"), Q("10"));
   set("SIRAPCODFISFORNITORE", QString());
   set("SIRAPTIPOFORNITORE", QString());
@@ -604,13 +604,13 @@ TEST_F(TDialogsTest, TelematicFileProposesTheSupplierChecksTheMandatoryDataAndRu
     TClientDataSet& s = signatoryOnly.cdsFrontespizio;
     s.Edit();
     s.FieldByName(Q("SIRAPCODFIS")).Clear();
-    s.FieldByName(Q("SIRAPCODFISRAPFIRMATARIO")).SetAsString(Q("RSSMRA70A01H501U"));
+    s.FieldByName(Q("SIRAPCODFISRAPFIRMATARIO")).SetAsString(Q("RSSMRA70A01H501S"));
     s.Post();
     TdmZurFileTelIRAP other(signatoryOnly);
     TfmZurFileTelematico d(other, signatoryOnly, w);
     d.show();
     QApplication::processEvents();
-    EXPECT_EQ(d.deCodFiscaleFornitore->text(), Q("RSSMRA70A01H501U"));
+    EXPECT_EQ(d.deCodFiscaleFornitore->text(), Q("RSSMRA70A01H501S"));
   }
 
   // From the menu: saved, checked, then the dialog over the supplier fields.
@@ -647,8 +647,8 @@ TEST_F(TDialogsTest, TelematicFileProposesTheSupplierChecksTheMandatoryDataAndRu
         clearAndCreate(d.deCodFiscaleFornitore);
         EXPECT_EQ(platform.MessageTexts(), QStringList{mandatory});
         putChecker();
-        QTest::keyClicks(d.deCodFiscaleFornitore, Q("crsnna75b41f205x"));
-        EXPECT_EQ(field("SIRAPCODFISFORNITORE"), Q("CRSNNA75B41F205X")) << "maiuscolo, scritto nel campo";
+        QTest::keyClicks(d.deCodFiscaleFornitore, Q("crsnna75b41f205m"));
+        EXPECT_EQ(field("SIRAPCODFISFORNITORE"), Q("CRSNNA75B41F205M")) << "maiuscolo, scritto nel campo";
         set("SIRAPDENOM", QString());
         platform.Clear();
         QTest::mouseClick(d.buCreaFileTelematico, Qt::LeftButton);
@@ -683,7 +683,7 @@ TEST_F(TDialogsTest, TelematicFileProposesTheSupplierChecksTheMandatoryDataAndRu
   EXPECT_FALSE(QFileInfo::exists(checker));
   const QString text = QString::fromUtf8(ReadAll(out));
   EXPECT_TRUE(text.contains(
-      Q("\r\n      <tm:CodiceFiscaleFornitore>CRSNNA75B41F205X</tm:CodiceFiscaleFornitore>\r\n")))
+      Q("\r\n      <tm:CodiceFiscaleFornitore>CRSNNA75B41F205M</tm:CodiceFiscaleFornitore>\r\n")))
       << text.left(600).toStdString();
   EXPECT_TRUE(Dati().Modified()) << "il fornitore si salva con la dichiarazione";
 

@@ -100,6 +100,12 @@ public:
   }
   void OpenDocument(const QString& path) override { opened << path; }
   void ShowInfo(const QStringList& lines) override { infos.push_back(lines); }
+  // The findings' lines are recorded too; the window program's findings
+  // window opens beside the declaration as it does for the clerk.
+  void ShowFindings(const std::vector<TZurFinding>& findings) override {
+    infos.push_back(FindingMessages(findings));
+    if (OnGoToFinding) TZurQtPlatform::ShowFindings(findings);
+  }
   QStringList MessageTexts() const {
     QStringList out;
     for (const auto& m : messages)

@@ -157,7 +157,7 @@ TEST_F(TStacking, QuestionsAtStartUpAreOnTopAndTheMainWindowAfterThem) {
   });
   VxShowMessage(Q("Prova"), TMsgDlgType::Information);
   EXPECT_EQ(title, Q("sopra"));
-  AnswerSoon(Q("80012345678"));
+  AnswerSoon(Q("80012345676"));
   EXPECT_GT(m_host->Application()->Dati().NewDeclaration(), 0);
   m_host.reset();
 
