@@ -87,8 +87,15 @@ TEST_F(TMainWindowTest, ComputedBoxesFormatWarningsAndFindingsLeadingToTheirBoxe
   signatory->setFocus(Qt::OtherFocusReason);
   QTest::qWait(30);
   ASSERT_EQ(platform.MessageTexts().size(), 1);
-  EXPECT_TRUE(platform.MessageTexts()[0].endsWith(Q("13 non è un mese (da 1 a 12).")))
+  EXPECT_TRUE(platform.MessageTexts()[0].endsWith(Q("il mese va scritto con un numero da 1 a 12.")))
       << platform.MessageTexts()[0].toStdString();
+
+  // The month box writes no month outside 1-12, but one can be stored
+  // otherwise (zur24-cli set, an earlier program): the save reports it.
+  TClientDataSet& cover = Dati().cdsFrontespizio;
+  cover.Edit();
+  cover.FieldByName(Q("IIRAPMESESL")).SetAsInteger(13);
+  cover.Post();
 
   // The save with checks lists the findings; the stored IK4 col. 4 set by
   // hand (as an import would) is reported against its columns.

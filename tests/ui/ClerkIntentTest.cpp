@@ -12,9 +12,9 @@
 #include "ui/zurFPaginePDF.h"
 #include "ui/zurFScegliIrap.h"
 
+#include "ui/ZurDataControls.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include "ui/ZurDataControls.h"
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QLineEdit>
