@@ -198,23 +198,21 @@ bool TdmZurDati::LoadAll() {
   // shows as a newer version, and this one refuses to overwrite it, instead
   // of the other way round.
   m_registry = registry.Entries();
-  // The wait window shows the rows read of all there are to read, so that a
-  // large database is seen to move, not taken for a frozen window.
-  std::vector<qint64> counts;
-  qint64 total = 0;
-  for (const QString& table : m_tableNames)
-    total += counts.emplace_back(store.CountStoredRows(table));
-  qint64 before = 0;
-  store.SetRowObserver([&before, total](qint64 read) { Platform().WaitProgress(before + read, total); });
+  m_rowsRead.clear();
+  // The cover pages, with the wait window showing the rows read of all
+  // there are to read, so that a large database is seen to move. The quadri
+  // get their structure only: a declaration's rows are read when it is
+  // needed.
+  const qint64 total = store.CountStoredRows(m_tableNames[0]);
+  store.SetRowObserver([total](qint64 read) { Platform().WaitProgress(read, total); });
   struct TObserverOff {
     TNymDBCds& store;
     ~TObserverOff() { store.SetRowObserver({}); }
   } observerOff{store};
   const auto sets = StoredDataSets();
-  for (size_t i = 0; i < sets.size(); ++i) {
-    store.Load(*sets[i], m_tableNames[qsizetype(i)]);
-    before += counts[i];
-  }
+  store.Load(*sets[0], m_tableNames[0]);
+  for (size_t i = 1; i < sets.size(); ++i)
+    store.LoadStructure(*sets[i], m_tableNames[qsizetype(i)]);
   Platform().WaitProgress(total, total);
   AdoptUnregistered(registry);
   return true;
@@ -305,7 +303,7 @@ void TdmZurDati::RaiseVersions(TNymDBCds::TBatch& batch, const std::set<int>& id
           QStringLiteral(
               "Salvataggio non eseguito: la dichiarazione con C.F. %1 è stata modificata da un'altra "
               "postazione dopo che questa l'ha caricata.\n\rPer non cancellare quelle modifiche, "
-              "ricaricare la dichiarazione (chiudere e riaprire il programma) e ripetere le proprie. "
+              "ricaricare la dichiarazione (File, Ricarica) e ripetere le proprie. "
               "Le modifiche di questa postazione non sono state salvate e restano a video.")
               .arg(entry->second.fiscalCode),
           EZurError::Kind::Database);
@@ -313,8 +311,8 @@ void TdmZurDati::RaiseVersions(TNymDBCds::TBatch& batch, const std::set<int>& id
       throw EZurError(
           QStringLiteral(
               "Salvataggio non eseguito: la dichiarazione con C.F. %1 è stata eliminata da un'altra "
-              "postazione dopo che questa l'ha caricata.\n\rRicaricare i dati (chiudere e riaprire il "
-              "programma). Le modifiche di questa postazione non sono state salvate e restano a video.")
+              "postazione dopo che questa l'ha caricata.\n\rRicaricarla (File, Ricarica) per toglierla "
+              "dall'elenco. Le modifiche di questa postazione non sono state salvate e restano a video.")
               .arg(entry->second.fiscalCode),
           EZurError::Kind::Database);
     }
@@ -529,6 +527,9 @@ int TdmZurDati::NewDeclaration() {
     throw;
   }
   m_registry[newId] = {1, upper};
+  // A new declaration has no rows but those this module will add.
+  if (cdsFrontespizio.Locate(F(TZurCatalogue::KeyDeclaration), newId))
+    m_rowsRead.insert(Fld(cdsFrontespizio, TZurCatalogue::KeyTaxpayer).AsInteger());
   m_currentId = newId;
   if (!importMessage.text.isEmpty()) VxMessageDlg(importMessage.text, importMessage.type, TMsgDlgButtons::OK);
   return newId;
@@ -581,6 +582,13 @@ TdmZurDati::TPendingMessage TdmZurDati::ImportPreviousYear() {
 
 bool TdmZurDati::OpenDeclaration(int id) {
   if (!AllActive()) return false;
+  if (id <= 0 && !cdsFrontespizio.IsEmpty()) {
+    cdsFrontespizio.First();
+    id = Fld(cdsFrontespizio, TZurCatalogue::KeyDeclaration).AsInteger();
+  }
+  // Its rows are read before it becomes current: what works on the current
+  // declaration (checks, telematic file, print, import, JSON) finds them.
+  ReadRows(id);
   if (id <= 0) {
     cdsFrontespizio.First();
   } else if (!cdsFrontespizio.Locate(F(TZurCatalogue::KeyDeclaration), id)) {
@@ -710,6 +718,8 @@ bool TdmZurDati::Delete() {
 
 void TdmZurDati::DeleteDeclaration(int id) {
   PostAll();
+  // Rows never read would stay in the database, belonging to nothing.
+  ReadRows(id);
   const QString filter = QStringLiteral("IIRAPID ='%1'").arg(id);
   for (TClientDataSet* ds : {&cdsFrontespizio, &cdsQuadroIS, &cdsQuadroIK, &cdsQuadroIR, &cdsQuadroIRVar}) {
     ds->SetFiltered(false);

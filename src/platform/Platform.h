@@ -8,7 +8,9 @@
 // with scripted answers. Core code never talks to a window toolkit directly.
 
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
-enum class TMsgDlgButtons { OK, YesNo, YesNoCancel, OKCancel };
+// YesNoDefaultNo: Yes and No with No as the button Enter presses, for a
+// question whose Yes loses something.
+enum class TMsgDlgButtons { OK, YesNo, YesNoCancel, OKCancel, YesNoDefaultNo };
 enum class TModalResult { None, OK, Cancel, Yes, No };
 
 class TClientDataSet;

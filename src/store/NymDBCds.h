@@ -64,6 +64,16 @@ public:
   void Load(TClientDataSet& dataSet, const QString& tableName);
   void Load(TClientDataSet& dataSet, const QString& tableName, int year, int month);
 
+  // Gives the dataset the stored structure of the table, open and empty,
+  // without reading its rows; fails as Load does.
+  void LoadStructure(TClientDataSet& dataSet, const QString& tableName);
+  // Reads the stored rows of one taxpayer entry (IAFIID) of the table into
+  // `into`, which gets the table's structure, no handlers, no filter and an
+  // empty change log: the rows of one declaration, read when the program
+  // needs them. On any failure `into` is left closed and empty. The database
+  // is never written.
+  void ReadTaxpayerRows(TClientDataSet& into, const QString& tableName, qint64 afiId);
+
   // Writes the dataset's pending changes (inserted, modified and deleted
   // records) for the table in the store's (or the given) year and month,
   // posting a pending edit first: a batch of one dataset (below). Inserted
@@ -137,6 +147,8 @@ public:
 
 private:
   TVxSQLConnection& RequireConnection() const;
+  void LoadStructureAndRows(TClientDataSet& dataSet, const QString& tableName, int year, int month,
+                            bool rows);
 
   int m_year;
   int m_month;

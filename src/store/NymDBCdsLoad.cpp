@@ -1,19 +1,19 @@
 #include "store/NymDBCds.h"
 
-#include "store/NymDBCdsPrivate.h"
 #include "db/VxSQLConnection.h"
 #include "db/ZurQuery.h"
 #include "db/nymUUtil.h"
 #include "platform/Platform.h"
 #include "platform/ZurError.h"
+#include "store/NymDBCdsPrivate.h"
 
 #include <QHash>
-#include <functional>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -247,14 +247,16 @@ private:
 // of fetching the rows at all.
 void ReadRows(TVxSQLConnection& connection, TClientDataSet& dataSet, const QString& tableName,
               const TCdsParams& params, const QString& program, int year, int month,
-              const std::function<void(qint64)>& observer) {
-  const TParsedSql parsed = ParseNamedParameters(Sql(kLoadRows));
+              const std::function<void(qint64)>& observer, qint64 afiId = -1) {
+  // One taxpayer's rows come through its own statement: the load's "or every
+  // taxpayer" condition would keep the engines from reading them by index.
+  const TParsedSql parsed = ParseNamedParameters(afiId < 0 ? Sql(kLoadRows) : Q(kLoadTaxpayerRows));
   QSqlQuery q(connection.Database());
   q.setForwardOnly(true);
   if (!q.prepare(parsed.driverText)) throw EZurError(DriverMessage(q.lastError()), EZurError::Kind::Database);
   const QHash<QString, QVariant> values = {
       {Q("ICDSID"), QVariant::fromValue<qlonglong>(params.id)},
-      {Q("IAFIID"), QVariant::fromValue<qlonglong>(-1)},
+      {Q("IAFIID"), QVariant::fromValue<qlonglong>(afiId)},
       {Q("ICRFANNO"), QVariant::fromValue<qlonglong>(year)},
       {Q("ICRFMESE"), QVariant::fromValue<qlonglong>(month)},
       {Q("SCRFPROGRAMMA"), program.toLower()},
@@ -356,8 +358,17 @@ void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName) {
 }
 
 void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName, int year, int month) {
+  LoadStructureAndRows(dataSet, tableName, year, month, true);
+}
+
+void TNymDBCds::LoadStructure(TClientDataSet& dataSet, const QString& tableName) {
+  LoadStructureAndRows(dataSet, tableName, m_year, m_month, false);
+}
+
+void TNymDBCds::LoadStructureAndRows(TClientDataSet& dataSet, const QString& tableName, int year, int month,
+                                     bool rows) {
   TVxSQLConnection& connection = RequireConnection();
-  TLoadWait wait(m_showWait);
+  TLoadWait wait(m_showWait && rows);
   TControlsOff controls(dataSet);
   TDetachedEvents detached(dataSet);
 
@@ -374,7 +385,7 @@ void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName, int year
     // The structure is a saved empty dataset; rows a blob might carry are
     // no stored records.
     dataSet.EmptyDataSet();
-    ReadRows(connection, dataSet, tableName, params, m_program, year, month, m_rowObserver);
+    if (rows) ReadRows(connection, dataSet, tableName, params, m_program, year, month, m_rowObserver);
     dataSet.MergeChangeLog();
     dataSet.First();
   } catch (...) {
@@ -383,6 +394,30 @@ void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName, int year
   }
 }
 
+void TNymDBCds::ReadTaxpayerRows(TClientDataSet& into, const QString& tableName, qint64 afiId) {
+  TVxSQLConnection& connection = RequireConnection();
+  ZurAssert(afiId > 0, QStringLiteral("Lettura dei dati di %1 senza anagrafica.").arg(tableName));
+  const TCdsParams params = ChooseStructure(connection, m_program, tableName, m_year, m_month);
+  into.Close();
+  into.SetEvents({});
+  into.SetFiltered(false);
+  into.SetIndexFieldNames(QString());
+  try {
+    try {
+      TNymUtil::LoadDataSetFromBlob(params.schema, into);
+    } catch (const EZurError& e) {
+      throw EZurError(QStringLiteral("Struttura di %1 non valida: %2").arg(tableName, e.message()),
+                      EZurError::Kind::File);
+    }
+    into.EmptyDataSet();
+    ReadRows(connection, into, tableName, params, m_program, m_year, m_month, {}, afiId);
+    into.MergeChangeLog();
+    into.First();
+  } catch (...) {
+    DiscardLoaded(into);
+    throw;
+  }
+}
 
 qint64 TNymDBCds::CountStoredRows(const QString& tableName) {
   TVxSQLConnection& connection = RequireConnection();

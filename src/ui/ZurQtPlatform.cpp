@@ -93,6 +93,11 @@ TModalResult TZurQtPlatform::MessageDlg(const QString& text, TMsgDlgType type, T
     add(QMessageBox::Yes, "&Sì");
     add(QMessageBox::No, "&No");
     break;
+  case TMsgDlgButtons::YesNoDefaultNo:
+    add(QMessageBox::Yes, "&Sì");
+    add(QMessageBox::No, "&No");
+    box.setDefaultButton(QMessageBox::No);
+    break;
   case TMsgDlgButtons::YesNoCancel:
     add(QMessageBox::Yes, "&Sì");
     add(QMessageBox::No, "&No");
@@ -100,7 +105,8 @@ TModalResult TZurQtPlatform::MessageDlg(const QString& text, TMsgDlgType type, T
     break;
   }
   // Escape must mean "no answer", never Yes: without a Cancel button it is No.
-  if (buttons == TMsgDlgButtons::YesNo) box.setEscapeButton(QMessageBox::No);
+  if (buttons == TMsgDlgButtons::YesNo || buttons == TMsgDlgButtons::YesNoDefaultNo)
+    box.setEscapeButton(QMessageBox::No);
   TArrowWhileAsking arrow(m_waitCursorDepth > 0);
   const int rc = box.exec();
   switch (rc) {

@@ -437,9 +437,12 @@ TEST_P(TDeclarationLifecycle, TwoWorkstationsNeverOverwriteEachOther) {
   ASSERT_EQ(NewDeclaration(kOther), 1000002);
   const qsizetype reported = platform.progress().size();
   auto b = Fresh();
-  // Loading tells the wait window how far it has got, ending at the total.
+  // Loading tells the wait window how far it has got, ending at the total:
+  // the rows of the cover pages, the only ones read at start-up.
   ASSERT_GT(platform.progress().size(), reported);
-  EXPECT_EQ(platform.progress().last(), Q("%1/%1").arg(StoredRows()));
+  EXPECT_EQ(platform.progress().last(),
+            Q("%1/%1").arg(Count(Q("SELECT COUNT(*) FROM tfis_datifiscali fis INNER JOIN tcds_struttura cds ON "
+                                   "cds.icdsid = fis.icdsid WHERE Lower(cds.scdsnome) = 'tfrnt_frontespizio'"))));
   ASSERT_TRUE(b->EnterDeclaration(1000001));
   ASSERT_TRUE(dati->EnterDeclaration(1000001));
 
