@@ -355,9 +355,12 @@ TEST_P(TDeclarationLifecycle, DeleteRemovesEveryPageOfTheDeclarationAndItsTaxpay
   EXPECT_FALSE(dati->Modified());
 
   auto other = Fresh();
+  ASSERT_TRUE(other->EnterDeclaration(0));
   for (TClientDataSet* ds :
-       {&other->cdsQuadroIK, &other->cdsQuadroIR, &other->cdsQuadroIRVar, &other->cdsQuadroIS})
+       {&other->cdsQuadroIK, &other->cdsQuadroIR, &other->cdsQuadroIRVar, &other->cdsQuadroIS}) {
+    ds->SetFiltered(false);
     EXPECT_EQ(ds->RecordCount(), 0);
+  }
   EXPECT_EQ(other->cdsFrontespizio.RecordCount(), 1);
 }
 
@@ -410,6 +413,7 @@ TEST_P(TDeclarationLifecycle, FailedSaveWritesNothingKeepsTheChangesAndTheRetryS
   EXPECT_EQ(platform.waitCursorDepth(), 0);
   {
     auto other = Fresh();
+    ASSERT_TRUE(other->EnterDeclaration(0));
     EXPECT_TRUE(Fld(other->cdsFrontespizio, "SIRAPSTATO").AsString().isEmpty())
         << "one page of a failed save";
     EXPECT_TRUE(other->cdsQuadroIK.IsEmpty());
@@ -423,6 +427,7 @@ TEST_P(TDeclarationLifecycle, FailedSaveWritesNothingKeepsTheChangesAndTheRetryS
   dati->SaveAll(false);
   EXPECT_FALSE(dati->Modified());
   auto other = Fresh();
+  ASSERT_TRUE(other->EnterDeclaration(0));
   EXPECT_EQ(Fld(other->cdsFrontespizio, "SIRAPSTATO").AsString(), Q("1"));
   ASSERT_EQ(other->cdsQuadroIK.RecordCount(), 1);
   EXPECT_EQ(Fld(other->cdsQuadroIK, "FIKVALIRAP9").AsCurrency(), Currency::FromUnits(9));
@@ -693,6 +698,7 @@ TEST_P(TDeclarationLifecycle, AFailureAtAnyStatementOfASaveOrADeleteWritesNothin
     EXPECT_FALSE(dati->Modified());
     if (!deleting) {
       auto other = Fresh();
+      ASSERT_TRUE(other->EnterDeclaration(0));
       EXPECT_EQ(Fld(other->cdsFrontespizio, "SIRAPCOMUNESL").AsString(), Q("ROMA"));
       EXPECT_EQ(Fld(other->cdsQuadroIK, "FIKVALIRAP1").AsCurrency(), Currency::FromUnits(5));
       EXPECT_EQ(other->cdsQuadroIRVar.RecordCount(), 1);
