@@ -199,18 +199,19 @@ bool TdmZurDati::LoadAll() {
   // of the other way round.
   m_registry = registry.Entries();
   m_rowsRead.clear();
-  // The cover pages, with the wait window showing the rows read of all
-  // there are to read, so that a large database is seen to move. The quadri
-  // get their structure only: a declaration's rows are read when it is
-  // needed.
-  const qint64 total = store.CountStoredRows(m_tableNames[0]);
-  store.SetRowObserver([total](qint64 read) { Platform().WaitProgress(read, total); });
+  // The cover pages as the list of declarations shows them (id, fiscal
+  // code, name and the store's keys), with the wait window showing the
+  // declarations read of all there are. The rest of a cover page and the
+  // rows of the quadri are read when the declaration is needed, so that
+  // start-up does not grow with the rows of every declaration.
+  const qint64 total = qint64(m_registry.size());
+  store.SetRowObserver([total](qint64 read) { Platform().WaitProgress(std::min(read, total), total); });
   struct TObserverOff {
     TNymDBCds& store;
     ~TObserverOff() { store.SetRowObserver({}); }
   } observerOff{store};
   const auto sets = StoredDataSets();
-  store.Load(*sets[0], m_tableNames[0]);
+  store.LoadSummary(*sets[0], m_tableNames[0], {F(TZurCatalogue::KeyDeclaration)});
   for (size_t i = 1; i < sets.size(); ++i)
     store.LoadStructure(*sets[i], m_tableNames[qsizetype(i)]);
   Platform().WaitProgress(total, total);
@@ -322,6 +323,12 @@ void TdmZurDati::RaiseVersions(TNymDBCds::TBatch& batch, const std::set<int>& id
 void TdmZurDati::SaveStored(int deletedId) {
   std::set<int> ids = TouchedDeclarations();
   if (deletedId > 0) ids.insert(deletedId);
+  // A declaration whose rows were never read holds only what its list entry
+  // shows: saved, it would lose the rest.
+  for (const int id : ids)
+    ZurAssert(RowsRead(id),
+              QStringLiteral("Salvataggio non eseguito: la dichiarazione %1 non è stata letta dal database.")
+                  .arg(id));
   std::map<int, int> raised;
   {
     TNymDBCds::TBatch batch(RequireStore());

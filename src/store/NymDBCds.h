@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
@@ -67,6 +68,12 @@ public:
   // Gives the dataset the stored structure of the table, open and empty,
   // without reading its rows; fails as Load does.
   void LoadStructure(TClientDataSet& dataSet, const QString& tableName);
+  // Load, reading of the stored rows only those of the named fields: every
+  // record gets its keys (IAFIID, IFISRIGO), the fields of the field map and
+  // the named ones, the others stay empty. A list of many records read for
+  // what a choice among them shows; such a record must be read whole before
+  // it is changed (ReadTaxpayerRows).
+  void LoadSummary(TClientDataSet& dataSet, const QString& tableName, const QStringList& storedFields);
   // Reads the stored rows of one taxpayer entry (IAFIID) of the table into
   // `into`, which gets the table's structure, no handlers, no filter and an
   // empty change log: the rows of one declaration, read when the program

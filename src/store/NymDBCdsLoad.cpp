@@ -247,20 +247,31 @@ private:
 // of fetching the rows at all.
 void ReadRows(TVxSQLConnection& connection, TClientDataSet& dataSet, const QString& tableName,
               const TCdsParams& params, const QString& program, int year, int month,
-              const std::function<void(qint64)>& observer, qint64 afiId = -1) {
+              const std::function<void(qint64)>& observer, qint64 afiId = -1,
+              const QStringList& onlyFields = {}) {
   // One taxpayer's rows come through its own statement: the load's "or every
   // taxpayer" condition would keep the engines from reading them by index.
-  const TParsedSql parsed = ParseNamedParameters(afiId < 0 ? Sql(kLoadRows) : Q(kLoadTaxpayerRows));
-  QSqlQuery q(connection.Database());
-  q.setForwardOnly(true);
-  if (!q.prepare(parsed.driverText)) throw EZurError(DriverMessage(q.lastError()), EZurError::Kind::Database);
-  const QHash<QString, QVariant> values = {
+  QString text = afiId < 0 ? Sql(kLoadRows) : Q(kLoadTaxpayerRows);
+  QHash<QString, QVariant> values = {
       {Q("ICDSID"), QVariant::fromValue<qlonglong>(params.id)},
       {Q("IAFIID"), QVariant::fromValue<qlonglong>(afiId)},
       {Q("ICRFANNO"), QVariant::fromValue<qlonglong>(year)},
       {Q("ICRFMESE"), QVariant::fromValue<qlonglong>(month)},
       {Q("SCRFPROGRAMMA"), program.toLower()},
   };
+  if (!onlyFields.isEmpty()) {
+    QStringList names;
+    for (qsizetype i = 0; i < onlyFields.size(); ++i) {
+      names << Q(":SFISFIELD%1").arg(i);
+      values.insert(Q("SFISFIELD%1").arg(i), onlyFields[i]);
+    }
+    const qsizetype order = text.lastIndexOf(Q(" ORDER BY"));
+    text.insert(order, Q(" AND fis.sfisfieldname IN (%1)").arg(names.join(Q(", "))));
+  }
+  const TParsedSql parsed = ParseNamedParameters(text);
+  QSqlQuery q(connection.Database());
+  q.setForwardOnly(true);
+  if (!q.prepare(parsed.driverText)) throw EZurError(DriverMessage(q.lastError()), EZurError::Kind::Database);
   for (int i = 0; i < parsed.positions.size(); ++i)
     q.bindValue(i, values.value(parsed.positions[i].toUpper()));
   if (!q.exec()) throw EZurError(DriverMessage(q.lastError()), EZurError::Kind::Database);
@@ -358,15 +369,21 @@ void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName) {
 }
 
 void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName, int year, int month) {
-  LoadStructureAndRows(dataSet, tableName, year, month, true);
+  LoadStructureAndRows(dataSet, tableName, year, month, true, {});
 }
 
 void TNymDBCds::LoadStructure(TClientDataSet& dataSet, const QString& tableName) {
-  LoadStructureAndRows(dataSet, tableName, m_year, m_month, false);
+  LoadStructureAndRows(dataSet, tableName, m_year, m_month, false, {});
+}
+
+void TNymDBCds::LoadSummary(TClientDataSet& dataSet, const QString& tableName,
+                            const QStringList& storedFields) {
+  ZurAssert(!storedFields.isEmpty(), QStringLiteral("Sommario di %1 senza campi.").arg(tableName));
+  LoadStructureAndRows(dataSet, tableName, m_year, m_month, true, storedFields);
 }
 
 void TNymDBCds::LoadStructureAndRows(TClientDataSet& dataSet, const QString& tableName, int year, int month,
-                                     bool rows) {
+                                     bool rows, const QStringList& onlyFields) {
   TVxSQLConnection& connection = RequireConnection();
   TLoadWait wait(m_showWait && rows);
   TControlsOff controls(dataSet);
@@ -385,7 +402,8 @@ void TNymDBCds::LoadStructureAndRows(TClientDataSet& dataSet, const QString& tab
     // The structure is a saved empty dataset; rows a blob might carry are
     // no stored records.
     dataSet.EmptyDataSet();
-    if (rows) ReadRows(connection, dataSet, tableName, params, m_program, year, month, m_rowObserver);
+    if (rows)
+      ReadRows(connection, dataSet, tableName, params, m_program, year, month, m_rowObserver, -1, onlyFields);
     dataSet.MergeChangeLog();
     dataSet.First();
   } catch (...) {

@@ -106,6 +106,7 @@ TEST_P(TDeclarationLifecycle, FirstDeclarationOffersTheSchoolAndGetsTheFirstId) 
 
   // What another run finds in the database.
   auto other = Fresh();
+  ASSERT_TRUE(other->EnterDeclaration(0));
   TClientDataSet& f = other->cdsFrontespizio;
   ASSERT_EQ(f.RecordCount(), 1);
   EXPECT_EQ(Fld(f, "SIRAPCODFIS").AsString(), kSchool) << "kept in upper case";
@@ -190,6 +191,7 @@ TEST_P(TDeclarationLifecycle, PreviousYearCoverPageIsCopiedExceptItsIdentityAndK
   EXPECT_EQ(platform.messages(), QStringList{kImported});
 
   auto other = Fresh();
+  ASSERT_TRUE(other->EnterDeclaration(0));
   TClientDataSet& f = other->cdsFrontespizio;
   ASSERT_EQ(f.RecordCount(), 1);
   EXPECT_EQ(Fld(f, "SIRAPCOMUNESL").AsString(), Q("ROMA"));
@@ -316,7 +318,11 @@ TEST_P(TDeclarationLifecycle, SaveWithChecksStoresTheDataAndShowsTheFindings) {
   EXPECT_TRUE(shown.contains(Q(" - Dato obbligatorio mancante: Stato")));
   EXPECT_EQ(platform.waitCursorDepth(), 0);
   EXPECT_FALSE(dati->Modified());
-  EXPECT_EQ(Fld(Fresh()->cdsFrontespizio, "SIRAPEMAIL").AsString(), Q("a@scuola.it b@scuola.it"));
+  {
+    auto other = Fresh();
+    ASSERT_TRUE(other->EnterDeclaration(0));
+    EXPECT_EQ(Fld(other->cdsFrontespizio, "SIRAPEMAIL").AsString(), Q("a@scuola.it b@scuola.it"));
+  }
   // Without checks nothing is shown.
   platform.clear();
   EXPECT_TRUE(dati->SaveAll(false));
@@ -443,11 +449,9 @@ TEST_P(TDeclarationLifecycle, TwoWorkstationsNeverOverwriteEachOther) {
   const qsizetype reported = platform.progress().size();
   auto b = Fresh();
   // Loading tells the wait window how far it has got, ending at the total:
-  // the rows of the cover pages, the only ones read at start-up.
+  // the declarations, whose list entries are all that start-up reads.
   ASSERT_GT(platform.progress().size(), reported);
-  EXPECT_EQ(platform.progress().last(),
-            Q("%1/%1").arg(Count(Q("SELECT COUNT(*) FROM tfis_datifiscali fis INNER JOIN tcds_struttura cds ON "
-                                   "cds.icdsid = fis.icdsid WHERE Lower(cds.scdsnome) = 'tfrnt_frontespizio'"))));
+  EXPECT_EQ(platform.progress().last(), Q("2/2"));
   ASSERT_TRUE(b->EnterDeclaration(1000001));
   ASSERT_TRUE(dati->EnterDeclaration(1000001));
 
