@@ -2,9 +2,9 @@
 
 #include "dataset/ClientDataSet.h"
 #include "db/FamilySchema.h"
+#include "store/NymDBCds.h"
 #include "db/ZurQuery.h"
 #include "platform/ZurError.h"
-#include "store/NymDBCds.h"
 #include "support/TestDatabase.h"
 
 #include <QSet>

@@ -2,9 +2,9 @@
 // the catalogue's structure without a database.
 #include "declaration/ZurCatalogue.h"
 #include "declaration/zurMDati.h"
+#include "support/ScriptedPlatform.h"
 #include "platform/ZurError.h"
 #include "support/DeclarationFixture.h"
-#include "support/ScriptedPlatform.h"
 
 #include <gtest/gtest.h>
 
