@@ -252,9 +252,10 @@ public:
 
   // --- records read in parts ---------------------------------------------------
   // Puts the records of `source` in place of every record whose field
-  // `name` holds `value` (deleted records and their pending changes
-  // included), as stored, unchanged records, outside the change log: records
-  // read again from the database. They take the place of the first record
+  // `name` holds or held `value` (deleted records and their pending changes
+  // included), outside the change log: records read again from the
+  // database. They come in with their current values as stored, unchanged
+  // records; those deleted in `source` do not come. They take the place of the first record
   // replaced, or go to the end when none was. `source` must have the same
   // fields (SameFields) and ends empty; both must be in Browse state. The
   // other records and their changes are kept as they were.

@@ -163,7 +163,6 @@ void TClientDataSet::ReplaceRecords(const QString& name, const QVariant& value, 
   incoming.reserve(source.m_records.size());
   for (TRecordPtr& r : source.m_records) {
     if (r->status == TUpdateStatus::usDeleted) continue;
-    if (!r->original.empty()) r->values = std::move(r->original);
     r->original.clear();
     r->status = TUpdateStatus::usUnmodified;
     r->logSequence = 0;
