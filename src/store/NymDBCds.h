@@ -154,8 +154,8 @@ public:
 
 private:
   TVxSQLConnection& RequireConnection() const;
-  void LoadStructureAndRows(TClientDataSet& dataSet, const QString& tableName, int year, int month,
-                            bool rows);
+  void LoadStructureAndRows(TClientDataSet& dataSet, const QString& tableName, int year, int month, bool rows,
+                            const QStringList& onlyFields);
 
   int m_year;
   int m_month;

@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <csignal>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <memory>
 
