@@ -199,6 +199,7 @@ bool TdmZurDati::LoadAll() {
   // of the other way round.
   m_registry = registry.Entries();
   m_rowsRead.clear();
+  m_allRowsInMemory = false;
   // The cover pages as the list of declarations shows them (id, fiscal
   // code, name and the store's keys), with the wait window showing the
   // declarations read of all there are. The rest of a cover page and the
@@ -256,6 +257,7 @@ void TdmZurDati::AdoptUnregistered(TZurDeclarationRegistry& registry) {
 }
 
 void TdmZurDati::CreateFromCatalogue() {
+  m_allRowsInMemory = true;
   const auto sets = StoredDataSets();
   const auto decls = TZurCatalogue::StoredDataSets();
   for (size_t i = 0; i < sets.size(); ++i)

@@ -236,6 +236,8 @@ private:
   std::map<int, TZurDeclarationRegistry::TEntry> m_registry;
   // The taxpayer entries (IAFIID) whose rows are in the datasets.
   std::set<int> m_rowsRead;
+  // Datasets made from the catalogue hold every row there is.
+  bool m_allRowsInMemory = false;
 
   // The taxpayer entry of the declaration's cover page; 0 when it has none
   // or there is no such cover page.

@@ -60,12 +60,13 @@ int TdmZurDati::TaxpayerOf(int id) {
 }
 
 bool TdmZurDati::RowsRead(int id) {
+  if (m_allRowsInMemory) return true;
   const int afiId = TaxpayerOf(id);
   return afiId == 0 || m_rowsRead.count(afiId) > 0;
 }
 
 void TdmZurDati::ReadRows(int id) {
-  if (!AllActive() || id <= 0) return;
+  if (m_allRowsInMemory || !AllActive() || id <= 0) return;
   const int afiId = TaxpayerOf(id);
   if (afiId == 0 || m_rowsRead.count(afiId)) return;
   if (!ReadDeclaration(id, afiId, false)) {
@@ -141,7 +142,7 @@ bool TdmZurDati::CurrentHasPendingChanges() {
 }
 
 TdmZurDati::TReload TdmZurDati::ReloadCurrent() {
-  if (!AllActive() || m_currentId <= 0) return TReload::NoDeclaration;
+  if (m_allRowsInMemory || !AllActive() || m_currentId <= 0) return TReload::NoDeclaration;
   const int id = m_currentId;
   const int afiId = TaxpayerOf(id);
   if (afiId == 0) return TReload::NoDeclaration;
