@@ -445,8 +445,9 @@ void BM_SaveOneTransactionRatio(benchmark::State& state) {
 // The statement the store reads one taxpayer entry's rows with.
 const char* const kLoadTaxpayerRows =
     "SELECT crf.*, afi.*, fis.sFisFieldName, fis.iFisRigo, fis.iFisValue, fis.fFisValue, fis.sFisValue, "
-    "fis.dFisValue FROM tfis_datifiscali fis INNER JOIN tcrf_crofiscale crf ON crf.icrfid = fis.icrfid "
-    "LEFT JOIN tafi_anafiscale afi ON afi.iafiid = fis.iafiid WHERE fis.iafiid = ?1 AND "
+    "fis.dFisValue FROM tfis_datifiscali fis INDEXED BY ix_fis_anafiscale INNER JOIN tcrf_crofiscale crf ON "
+    "crf.icrfid = fis.icrfid LEFT JOIN tafi_anafiscale afi ON afi.iafiid = fis.iafiid WHERE fis.iafiid = ?1 "
+    "AND "
     "fis.icdsid = ?2 AND COALESCE(crf.icrfanno, 0) = 2024 AND (COALESCE(crf.icrfmese, 0) = 0 OR 0 = -1) "
     "AND Lower(crf.scrfprogramma) = 'zur' ORDER BY fis.ifisrigo";
 

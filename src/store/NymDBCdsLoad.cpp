@@ -251,7 +251,9 @@ void ReadRows(TVxSQLConnection& connection, TClientDataSet& dataSet, const QStri
               const QStringList& onlyFields = {}) {
   // One taxpayer's rows come through its own statement: the load's "or every
   // taxpayer" condition would keep the engines from reading them by index.
-  QString text = afiId < 0 ? Sql(kLoadRows) : Q(kLoadTaxpayerRows);
+  QString text = afiId < 0
+                     ? Sql(kLoadRows)
+                     : Q(connection.Dialect().IsSQLite() ? kLoadTaxpayerRowsSqlite : kLoadTaxpayerRowsPg);
   QHash<QString, QVariant> values = {
       {Q("ICDSID"), QVariant::fromValue<qlonglong>(params.id)},
       {Q("IAFIID"), QVariant::fromValue<qlonglong>(afiId)},
