@@ -505,6 +505,10 @@ void BM_ReadOneDeclarationRatio(benchmark::State& state) {
   TBenchDatabase& db = Database(int(state.range(0)));
   auto store = Store(db);
   TCApiReader direct(db.File());
+  // Read into the same datasets each time, as the program does.
+  TDataSets into;
+  for (size_t k = 0; k < db.StructureList().size(); ++k)
+    into.push_back(std::make_unique<TClientDataSet>());
   double capi = 0, read = 0;
   int n = 0;
   for (auto _ : state) {
@@ -512,10 +516,9 @@ void BM_ReadOneDeclarationRatio(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(direct.Read(db, afiId));
     const auto t1 = std::chrono::steady_clock::now();
-    for (const TBenchStructure& s : db.StructureList()) {
-      TClientDataSet into;
-      store->ReadTaxpayerRows(into, s.table, afiId);
-      if (into.RecordCount() != 1) qFatal("declaration %d not read", afiId);
+    for (size_t k = 0; k < db.StructureList().size(); ++k) {
+      store->ReadTaxpayerRows(*into[k], db.StructureList()[k].table, afiId);
+      if (into[k]->RecordCount() != 1) qFatal("declaration %d not read", afiId);
     }
     const auto t2 = std::chrono::steady_clock::now();
     capi += Seconds(t1 - t0);
@@ -534,6 +537,9 @@ void BM_ReadOneDeclarationRatio(benchmark::State& state) {
 void BM_ReloadRatio(benchmark::State& state) {
   TBenchDatabase& db = Database(int(state.range(0)));
   auto store = Store(db);
+  TDataSets into;
+  for (size_t k = 0; k < db.StructureList().size(); ++k)
+    into.push_back(std::make_unique<TClientDataSet>());
   double reload = 0, load = 0;
   int n = 0;
   for (auto _ : state) {
@@ -542,9 +548,8 @@ void BM_ReloadRatio(benchmark::State& state) {
     const auto t1 = std::chrono::steady_clock::now();
     const int afiId = 1 + (n++ * 37) % db.Declarations();
     for (size_t k = 0; k < sets.size(); ++k) {
-      TClientDataSet into;
-      store->ReadTaxpayerRows(into, db.StructureList()[k].table, afiId);
-      sets[k]->ReplaceRecords(QStringLiteral("IAFIID"), afiId, into);
+      store->ReadTaxpayerRows(*into[k], db.StructureList()[k].table, afiId);
+      sets[k]->ReplaceRecords(QStringLiteral("IAFIID"), afiId, *into[k]);
     }
     const auto t2 = std::chrono::steady_clock::now();
     load += Seconds(t1 - t0);

@@ -238,6 +238,8 @@ private:
   std::set<int> m_rowsRead;
   // Datasets made from the catalogue hold every row there is.
   bool m_allRowsInMemory = false;
+  // Where a declaration's rows are read before they take their place.
+  std::array<TClientDataSet, 5> m_readBuffers;
 
   // The taxpayer entry of the declaration's cover page; 0 when it has none
   // or there is no such cover page.

@@ -93,7 +93,7 @@ bool TdmZurDati::ReadDeclaration(int id, int afiId, bool discardChanges) {
   if (!entry && m_registry.count(id)) return false;
 
   const auto sets = StoredDataSets();
-  std::array<TClientDataSet, 5> read;
+  std::array<TClientDataSet, 5>& read = m_readBuffers;
   for (size_t i = 0; i < sets.size(); ++i) {
     store.ReadTaxpayerRows(read[i], m_tableNames[qsizetype(i)], afiId);
     if (!sets[i]->SameFields(read[i]))

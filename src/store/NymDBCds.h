@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <functional>
+#include <map>
 #include <memory>
 
 class TClientDataSet;
@@ -77,8 +78,11 @@ public:
   // Reads the stored rows of one taxpayer entry (IAFIID) of the table into
   // `into`, which gets the table's structure, no handlers, no filter and an
   // empty change log: the rows of one declaration, read when the program
-  // needs them. On any failure `into` is left closed and empty. The database
-  // is never written.
+  // needs them. The structure is the one the store met first for the table
+  // (Load, LoadStructure and LoadSummary choose it again); an `into` that
+  // already has its fields keeps them, so that a caller reading many
+  // declarations reuses it. On any failure `into` is left closed and empty.
+  // The database is never written.
   void ReadTaxpayerRows(TClientDataSet& into, const QString& tableName, qint64 afiId);
 
   // Writes the dataset's pending changes (inserted, modified and deleted
@@ -156,6 +160,10 @@ private:
   TVxSQLConnection& RequireConnection() const;
   void LoadStructureAndRows(TClientDataSet& dataSet, const QString& tableName, int year, int month, bool rows,
                             const QStringList& onlyFields);
+
+  // The structures ReadTaxpayerRows reads with, by table name in lower case.
+  struct TCachedStructure;
+  std::map<QString, std::shared_ptr<TCachedStructure>> m_structures;
 
   int m_year;
   int m_month;

@@ -370,6 +370,11 @@ void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName) {
   Load(dataSet, tableName, m_year, m_month);
 }
 
+struct TNymDBCds::TCachedStructure {
+  TCdsParams params;
+  TClientDataSet shape;
+};
+
 void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName, int year, int month) {
   LoadStructureAndRows(dataSet, tableName, year, month, true, {});
 }
@@ -392,6 +397,7 @@ void TNymDBCds::LoadStructureAndRows(TClientDataSet& dataSet, const QString& tab
   TDetachedEvents detached(dataSet);
 
   const TCdsParams params = ChooseStructure(connection, m_program, tableName, year, month);
+  m_structures.erase(tableName.toLower());
   dataSet.Close();
   dataSet.SetIndexFieldNames(QString());
   try {
@@ -417,20 +423,35 @@ void TNymDBCds::LoadStructureAndRows(TClientDataSet& dataSet, const QString& tab
 void TNymDBCds::ReadTaxpayerRows(TClientDataSet& into, const QString& tableName, qint64 afiId) {
   TVxSQLConnection& connection = RequireConnection();
   ZurAssert(afiId > 0, QStringLiteral("Lettura dei dati di %1 senza anagrafica.").arg(tableName));
-  const TCdsParams params = ChooseStructure(connection, m_program, tableName, m_year, m_month);
-  into.Close();
-  into.SetEvents({});
-  into.SetFiltered(false);
-  into.SetIndexFieldNames(QString());
-  try {
+  const auto loadShape = [&tableName](const QByteArray& schema, TClientDataSet& ds) {
     try {
-      TNymUtil::LoadDataSetFromBlob(params.schema, into);
+      TNymUtil::LoadDataSetFromBlob(schema, ds);
     } catch (const EZurError& e) {
       throw EZurError(QStringLiteral("Struttura di %1 non valida: %2").arg(tableName, e.message()),
                       EZurError::Kind::File);
     }
+  };
+  auto found = m_structures.find(tableName.toLower());
+  if (found == m_structures.end()) {
+    auto cached = std::make_shared<TCachedStructure>();
+    cached->params = ChooseStructure(connection, m_program, tableName, m_year, m_month);
+    loadShape(cached->params.schema, cached->shape);
+    found = m_structures.emplace(tableName.toLower(), std::move(cached)).first;
+  }
+  const TCachedStructure& structure = *found->second;
+  into.SetEvents({});
+  try {
+    if (into.Active() && into.State() == TDataSetState::Browse && into.SameFields(structure.shape)) {
+      into.SetFiltered(false);
+      into.SetIndexFieldNames(QString());
+    } else {
+      into.Close();
+      into.SetFiltered(false);
+      into.SetIndexFieldNames(QString());
+      loadShape(structure.params.schema, into);
+    }
     into.EmptyDataSet();
-    ReadRows(connection, into, tableName, params, m_program, m_year, m_month, {}, afiId);
+    ReadRows(connection, into, tableName, structure.params, m_program, m_year, m_month, {}, afiId);
     into.MergeChangeLog();
     into.First();
   } catch (...) {
