@@ -564,7 +564,7 @@ TEST_P(TDeclarationLifecycle, ADeletedDeclarationsIdIsNeverGivenAgain) {
   ASSERT_TRUE(stale->EnterDeclaration(1000002));
 
   dati->DeleteDeclaration(1000002);
-  const QString third = Q("VRDLGU70A01F205X");
+  const QString third = Q("VRDLGU70A01F205R");
   const int y = NewDeclaration(third);
   EXPECT_EQ(y, 1000003) << "the deleted declaration's id was given again";
   dati->cdsQuadroIK.Edit();
