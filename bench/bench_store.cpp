@@ -9,6 +9,13 @@
 //   declaration's version raised          <= 1.2 x five saves of their own,
 //                                               measured in the same run
 //   peak resident memory with the 1,000 declarations loaded <= 200 MB
+//   reading one declaration's rows of the five datasets      <= 1.5 x the same
+//                                               statements run through the
+//                                               SQLite C API, every column of
+//                                               every row read, in the same run
+//   reloading one declaration (its five datasets read and put in place of
+//   what memory holds)                     <= 50 ms and <= 1/20 of loading
+//                                               every declaration, in the same run
 // The "Smoke" cases run the same code on five declarations for the test suite.
 
 #include "dataset/ClientDataSet.h"
@@ -24,6 +31,8 @@
 #include "declaration/ZurCatalogue.h"
 #define ZUR_BENCH_CATALOGUE 1
 #endif
+
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -137,6 +146,7 @@ public:
   }
 
   TVxSQLConnection& Connection() { return m_connection; }
+  QString File() const { return m_dir.filePath(QStringLiteral("zur24.sqlite")); }
   const std::vector<TBenchStructure>& StructureList() const { return m_structures; }
   int Declarations() const { return m_declarations; }
   qint64 Rows() const { return m_rows; }
@@ -432,8 +442,136 @@ void BM_SaveOneTransactionRatio(benchmark::State& state) {
   state.SetLabel("budget: ratio <= 1.2");
 }
 
+// The statement the store reads one taxpayer entry's rows with.
+const char* const kLoadTaxpayerRows =
+    "SELECT crf.*, afi.*, fis.sFisFieldName, fis.iFisRigo, fis.iFisValue, fis.fFisValue, fis.sFisValue, "
+    "fis.dFisValue FROM tfis_datifiscali fis INDEXED BY ix_fis_anafiscale INNER JOIN tcrf_crofiscale crf ON "
+    "crf.icrfid = fis.icrfid LEFT JOIN tafi_anafiscale afi ON afi.iafiid = fis.iafiid WHERE fis.iafiid = ?1 "
+    "AND "
+    "fis.icdsid = ?2 AND COALESCE(crf.icrfanno, 0) = 2024 AND (COALESCE(crf.icrfmese, 0) = 0 OR 0 = -1) "
+    "AND Lower(crf.scrfprogramma) = 'zur' ORDER BY fis.ifisrigo";
+
+// One declaration's rows of the five datasets through the SQLite C API,
+// every column of every row read; the statements are prepared once.
+class TCApiReader {
+public:
+  explicit TCApiReader(const QString& file) {
+    if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+      qFatal("sqlite3_open_v2: %s", sqlite3_errmsg(m_db));
+    if (sqlite3_prepare_v2(m_db, kLoadTaxpayerRows, -1, &m_statement, nullptr) != SQLITE_OK)
+      qFatal("sqlite3_prepare_v2: %s", sqlite3_errmsg(m_db));
+  }
+  ~TCApiReader() {
+    sqlite3_finalize(m_statement);
+    sqlite3_close(m_db);
+  }
+  qint64 Read(const TBenchDatabase& db, int afiId) {
+    qint64 values = 0;
+    for (const TBenchStructure& s : db.StructureList()) {
+      sqlite3_reset(m_statement);
+      sqlite3_bind_int64(m_statement, 1, afiId);
+      sqlite3_bind_int64(m_statement, 2, s.id);
+      while (sqlite3_step(m_statement) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(m_statement);
+        for (int c = 0; c < columns; ++c) {
+          switch (sqlite3_column_type(m_statement, c)) {
+          case SQLITE_INTEGER:
+            benchmark::DoNotOptimize(sqlite3_column_int64(m_statement, c));
+            break;
+          case SQLITE_FLOAT:
+            benchmark::DoNotOptimize(sqlite3_column_double(m_statement, c));
+            break;
+          case SQLITE_NULL:
+            break;
+          default:
+            benchmark::DoNotOptimize(sqlite3_column_text(m_statement, c));
+            break;
+          }
+        }
+        values += columns;
+      }
+    }
+    return values;
+  }
+
+private:
+  sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_statement = nullptr;
+};
+
+// One declaration read as the program reads it when it is opened, against
+// the same statements through the C API, alternately in the same run.
+void BM_ReadOneDeclarationRatio(benchmark::State& state) {
+  TBenchDatabase& db = Database(int(state.range(0)));
+  auto store = Store(db);
+  TCApiReader direct(db.File());
+  // Read into the same datasets each time, as the program does.
+  TDataSets into;
+  for (size_t k = 0; k < db.StructureList().size(); ++k)
+    into.push_back(std::make_unique<TClientDataSet>());
+  double capi = 0, read = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const int afiId = 1 + (n++ * 37) % db.Declarations();
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(direct.Read(db, afiId));
+    const auto t1 = std::chrono::steady_clock::now();
+    for (size_t k = 0; k < db.StructureList().size(); ++k) {
+      store->ReadTaxpayerRows(*into[k], db.StructureList()[k].table, afiId);
+      if (into[k]->RecordCount() != 1) qFatal("declaration %d not read", afiId);
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    capi += Seconds(t1 - t0);
+    read += Seconds(t2 - t1);
+  }
+  const double iterations = double(state.iterations());
+  state.counters["capi_ms"] = 1000 * capi / iterations;
+  state.counters["store_ms"] = 1000 * read / iterations;
+  state.counters["ratio"] = capi > 0 ? read / capi : 0;
+  state.SetLabel("budget: ratio <= 1.5");
+}
+
+// Reloading one declaration (its five datasets read and put in place of
+// what the loaded datasets hold) against loading every declaration, in the
+// same run.
+void BM_ReloadRatio(benchmark::State& state) {
+  TBenchDatabase& db = Database(int(state.range(0)));
+  auto store = Store(db);
+  TDataSets into;
+  for (size_t k = 0; k < db.StructureList().size(); ++k)
+    into.push_back(std::make_unique<TClientDataSet>());
+  double reload = 0, load = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    TDataSets sets = LoadAll(db, *store);
+    const auto t1 = std::chrono::steady_clock::now();
+    const int afiId = 1 + (n++ * 37) % db.Declarations();
+    for (size_t k = 0; k < sets.size(); ++k) {
+      store->ReadTaxpayerRows(*into[k], db.StructureList()[k].table, afiId);
+      sets[k]->ReplaceRecords(QStringLiteral("IAFIID"), afiId, *into[k]);
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    load += Seconds(t1 - t0);
+    reload += Seconds(t2 - t1);
+    state.PauseTiming();
+    if (sets[0]->RecordCount() != db.Declarations()) qFatal("reload lost or doubled records");
+    sets.clear();
+    state.ResumeTiming();
+  }
+  const double iterations = double(state.iterations());
+  state.counters["loadall_ms"] = 1000 * load / iterations;
+  state.counters["reload_ms"] = 1000 * reload / iterations;
+  state.counters["ratio"] = load > 0 ? reload / load : 0;
+  state.SetLabel("budget: reload <= 50 ms and ratio <= 0.05");
+}
+
 } // namespace
 
+BENCHMARK(BM_ReadOneDeclarationRatio)->Arg(1000)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOneDeclarationRatio)->Name("BM_ReadOneDeclarationRatio_Smoke")->Arg(5)->Iterations(2);
+BENCHMARK(BM_ReloadRatio)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadRatio)->Name("BM_ReloadRatio_Smoke")->Arg(5)->Iterations(1);
 BENCHMARK(BM_LoadAllMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAll)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawStatements)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,16 @@
 // Window program budgets, measured on a release build with an SQLite file of
-// 1,000 declarations, every stored field filled, on the offscreen platform:
-//   start-up to the declaration window shown            <= 2 s, and
-//                                                       <= LoadAll + 0.5 s
-//                                                          measured in the same run
+// 1,000 (or 10,000) declarations, every stored field filled, on the offscreen
+// platform:
+//   start-up to the declaration window shown, 1,000     <= 0.3 s
+//   start-up to the declaration window shown, 10,000    <= 1 s
+//   peak resident memory after start-up with 10,000     <= 120 MB
 //   building the declaration window                     <= 300 ms
 //   building the five frames from the form description  <= 300 ms
 //   opening another declaration, the frames following   <= 100 ms
-//   peak resident memory with the 1,000 declarations    <= 250 MB
+//   opening a declaration not yet read, among 10,000    <= 50 ms
+//   reloading the current declaration, among 10,000     <= 50 ms
+// Start-up reads the cover pages only; a declaration's rows are read when it
+// is opened, so neither start-up nor memory grows with the rows of all.
 // The "Smoke" cases run the same code on five declarations for the test suite.
 
 #include "app/ZurApplication.h"
@@ -195,12 +199,14 @@ double PeakResidentMB() {
   return -1;
 }
 
-// Start-up as the program runs it, to the declaration window on screen,
-// against the datasets' load alone in the same run.
+// Start-up as the program runs it, to the declaration window on screen. The
+// peak memory is read before anything else of the run could raise it, so
+// the 10,000 case runs first (see the registration order below).
 void BM_StartUp(benchmark::State& state) {
   TBenchRoot& root = Root(int(state.range(0)));
   TBenchPlatform platform;
-  double startup = 0, load = 0;
+  double startup = 0;
+  double peak = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     {
@@ -210,21 +216,59 @@ void BM_StartUp(benchmark::State& state) {
       QApplication::processEvents();
       startup = Seconds(std::chrono::steady_clock::now() - t0);
       state.PauseTiming();
+      if (peak == 0) peak = PeakResidentMB();
       if (host.Application()->Dati().cdsFrontespizio.RecordCount() != state.range(0)) qFatal("wrong count");
-      auto t1 = std::chrono::steady_clock::now();
-      host.Application()->Dati().LoadAll();
-      load = Seconds(std::chrono::steady_clock::now() - t1);
       host.Application()->Dati().SetModified(false);
       w->hide();
     }
     state.ResumeTiming();
   }
   state.counters["startup_s"] = startup;
-  state.counters["loadall_s"] = load;
-  state.counters["over_load_s"] = startup - load;
-  state.counters["peak_MB"] = PeakResidentMB();
+  state.counters["peak_MB"] = peak;
   state.counters["rows"] = double(root.Rows());
-  state.SetLabel("budget: start-up <= 2 s and <= LoadAll + 0.5 s; peak memory <= 250 MB");
+  state.SetLabel(state.range(0) >= 10000 ? "budget: start-up <= 1 s; peak memory <= 120 MB"
+                                         : "budget: start-up <= 0.3 s");
+}
+
+// Opening declarations not read yet, and reloading the current one, among
+// all of them, with the window shown.
+void BM_OpenNotYetRead(benchmark::State& state) {
+  TBenchRoot& root = Root(int(state.range(0)));
+  TBenchPlatform platform;
+  SetPlatform(&platform);
+  TZurApplication app(Options(root));
+  if (!app.Start()) qFatal("start-up failed");
+  TdmZurDati& dati = app.Dati();
+  dati.EnterDeclaration(0);
+  auto w = std::make_unique<TfmZurMain>(app);
+  w->show();
+  QApplication::processEvents();
+  std::vector<int> ids;
+  TClientDataSet& covers = dati.cdsFrontespizio;
+  covers.SetFiltered(false);
+  for (covers.Last(); !covers.Bof() && ids.size() < 400; covers.Prior())
+    ids.push_back(covers.FieldByName(QStringLiteral("IIRAPID")).AsInteger());
+  size_t next = 0;
+  double reload = 0;
+  int reloads = 0;
+  for (auto _ : state) {
+    if (next == ids.size()) qFatal("every declaration of the run already read");
+    if (dati.RowsRead(ids[next])) qFatal("declaration already read");
+    if (!dati.EnterDeclaration(ids[next++])) qFatal("declaration not found");
+    QApplication::processEvents();
+    state.PauseTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    if (dati.ReloadCurrent() != TdmZurDati::TReload::Reloaded) qFatal("reload failed");
+    QApplication::processEvents();
+    reload += Seconds(std::chrono::steady_clock::now() - t0);
+    ++reloads;
+    state.ResumeTiming();
+  }
+  state.counters["reload_ms"] = reloads ? 1000 * reload / reloads : 0;
+  w->hide();
+  w.reset();
+  SetPlatform(nullptr);
+  state.SetLabel("budget: open <= 50 ms; reload <= 50 ms");
 }
 
 // The declaration window alone, on started modules.
@@ -303,6 +347,9 @@ void BM_OpenOtherDeclaration(benchmark::State& state) {
 
 } // namespace
 
+// The 10,000 start-up first: its peak memory must not be that of another case.
+BENCHMARK(BM_StartUp)->Name("BM_StartUp_10000")->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenNotYetRead)->Arg(10000)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOtherDeclaration)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFrames)->Name("BM_BuildFrames_Smoke")->Iterations(1);
@@ -310,6 +357,7 @@ BENCHMARK(BM_OpenOtherDeclaration)->Name("BM_OpenOtherDeclaration_Smoke")->Arg(5
 BENCHMARK(BM_StartUp)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildMainWindow)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp)->Name("BM_StartUp_Smoke")->Arg(5)->Iterations(1);
+BENCHMARK(BM_OpenNotYetRead)->Name("BM_OpenNotYetRead_Smoke")->Arg(5)->Iterations(2);
 BENCHMARK(BM_BuildMainWindow)->Name("BM_BuildMainWindow_Smoke")->Arg(5)->Iterations(1);
 
 int main(int argc, char** argv) {

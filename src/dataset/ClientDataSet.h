@@ -250,6 +250,25 @@ public:
   // Exceptions from fn propagate; values written until then stay.
   void ForEachChange(const std::function<void(TChange&)>& fn);
 
+  // --- records read in parts ---------------------------------------------------
+  // Puts the records of `source` in place of every record whose field
+  // `name` holds or held `value` (deleted records and their pending changes
+  // included), outside the change log: records read again from the
+  // database. They come in with their current values as stored, unchanged
+  // records; those deleted in `source` do not come. They take the place of the first record
+  // replaced, or go to the end when none was. `source` must have the same
+  // fields (SameFields) and ends empty; both must be in Browse state. The
+  // other records and their changes are kept as they were.
+  void ReplaceRecords(const QString& name, const QVariant& value, TClientDataSet& source);
+  // Same fields as `other`: names (without regard to case), types and
+  // calculated flags, in the same order.
+  bool SameFields(const TClientDataSet& other) const;
+  // Removes every record whose field `name` holds `value` (deleted records
+  // and their pending changes included), outside the change log: records
+  // given back to what the database holds. Browse state only. Returns how
+  // many records went.
+  int DropRecords(const QString& name, const QVariant& value);
+
   // --- search and order -----------------------------------------------------
   // keyFields: names separated by ';'; values: one per field (a null QVariant
   // matches null). Searches the view from the first record and moves there

@@ -137,3 +137,87 @@ void TClientDataSet::ForEachChange(const std::function<void(TChange&)>& fn) {
     m_deltaRecord = nullptr;
   }
 }
+
+// --- records read in parts ---------------------------------------------------------
+
+bool TClientDataSet::SameFields(const TClientDataSet& other) const {
+  bool same = other.m_fieldPtrs.size() == m_fieldPtrs.size();
+  for (size_t i = 0; same && i < m_fieldPtrs.size(); ++i)
+    same = m_fieldPtrs[i]->DataType() == other.m_fieldPtrs[i]->DataType() &&
+           m_fieldPtrs[i]->Calculated() == other.m_fieldPtrs[i]->Calculated() &&
+           SameNameIgnoringCase(m_fieldPtrs[i]->FieldName(), other.m_fieldPtrs[i]->FieldName());
+  return same;
+}
+
+void TClientDataSet::ReplaceRecords(const QString& name, const QVariant& value, TClientDataSet& source) {
+  CheckBrowseState("sostituzione dei record letti");
+  source.CheckBrowseState("cessione dei record letti");
+  if (!SameFields(source))
+    throw EZurError(QStringLiteral("Impossibile aggiungere i record letti: la struttura dei dati è diversa."),
+                    EZurError::Kind::Assertion);
+  const TField& field = StoredField(name);
+  const TFieldValue wanted = FieldValueFromVariant(value, field.DataType(), field.Size(), field.FieldName());
+  const size_t slot = size_t(field.m_slot);
+  TRecord* keep = CurrentRecord();
+  std::vector<TRecordPtr> incoming;
+  incoming.reserve(source.m_records.size());
+  for (TRecordPtr& r : source.m_records) {
+    if (r->status == TUpdateStatus::usDeleted) continue;
+    r->original.clear();
+    r->status = TUpdateStatus::usUnmodified;
+    r->logSequence = 0;
+    r->calc.assign(size_t(m_calcCount), TFieldValue());
+    incoming.push_back(std::move(r));
+  }
+  source.m_records.clear();
+  source.m_changeCount = 0;
+  source.RebuildView();
+  source.SetCursor(0);
+
+  // The first replaced record's place, then the others go.
+  qsizetype at = -1;
+  std::vector<TRecordPtr> kept;
+  kept.reserve(m_records.size() + incoming.size());
+  for (TRecordPtr& r : m_records) {
+    const bool match = r->values[slot] == wanted || (!r->original.empty() && r->original[slot] == wanted);
+    if (!match) {
+      kept.push_back(std::move(r));
+      continue;
+    }
+    if (at < 0) at = qsizetype(kept.size());
+    if (r->status != TUpdateStatus::usUnmodified) --m_changeCount;
+    if (r.get() == keep) keep = nullptr;
+  }
+  if (at < 0) at = qsizetype(kept.size());
+  kept.insert(kept.begin() + at, std::make_move_iterator(incoming.begin()),
+              std::make_move_iterator(incoming.end()));
+  m_records = std::move(kept);
+  RenumberOrder();
+  m_hasData = true;
+  RebuildView();
+  RestoreCursor(keep);
+  Notify(TNotify::DataSet);
+}
+
+int TClientDataSet::DropRecords(const QString& name, const QVariant& value) {
+  CheckBrowseState("rimozione dei record");
+  const TField& field = StoredField(name);
+  const TFieldValue wanted = FieldValueFromVariant(value, field.DataType(), field.Size(), field.FieldName());
+  const size_t slot = size_t(field.m_slot);
+  TRecord* keep = CurrentRecord();
+  int dropped = 0;
+  std::erase_if(m_records, [&](const TRecordPtr& r) {
+    const auto& current = r->values[slot];
+    const bool match = current == wanted || (!r->original.empty() && r->original[slot] == wanted);
+    if (!match) return false;
+    if (r->status != TUpdateStatus::usUnmodified) --m_changeCount;
+    if (r.get() == keep) keep = nullptr;
+    ++dropped;
+    return true;
+  });
+  if (dropped == 0) return 0;
+  RebuildView();
+  RestoreCursor(keep);
+  Notify(TNotify::DataSet);
+  return dropped;
+}

@@ -73,6 +73,18 @@ std::map<int, TZurDeclarationRegistry::TEntry> TZurDeclarationRegistry::Entries(
   return entries;
 }
 
+std::optional<TZurDeclarationRegistry::TEntry> TZurDeclarationRegistry::Entry(int id) {
+  TZurQuery q(m_connection);
+  q.SetSQL(Q("SELECT iversione, scodfiscale FROM tzur_dichiarazioni WHERE iirapid = :ID AND sprogramma = :P "
+             "AND ianno = :A"));
+  q.ParamByName(Q("ID")).SetInteger(id);
+  q.ParamByName(Q("P")).SetString(m_program);
+  q.ParamByName(Q("A")).SetInteger(m_year);
+  q.Open();
+  if (q.Eof()) return std::nullopt;
+  return TEntry{int(q.Fields(0).AsInteger()), q.Fields(1).AsString()};
+}
+
 bool TZurDeclarationRegistry::Adopt(int id, const QString& fiscalCode) {
   return InsertRow(id, fiscalCode, true);
 }

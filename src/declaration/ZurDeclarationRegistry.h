@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class TVxSQLConnection;
@@ -34,6 +35,9 @@ public:
   void Ensure(const std::function<int()>& storedMaxId);
   // Every registered declaration of the program and year, by id.
   std::map<int, TEntry> Entries();
+  // One registered declaration of the program and year; nothing when the id
+  // is not registered (never, or deleted).
+  std::optional<TEntry> Entry(int id);
   // Registers a declaration stored before the table existed, with version 1.
   // False when nothing was registered because the id or the fiscal code is
   // already there (another workstation registered it first, or an older

@@ -218,23 +218,23 @@ bool TdmZurDati::LoadAll() {
   // shows as a newer version, and this one refuses to overwrite it, instead
   // of the other way round.
   m_registry = registry.Entries();
-  // The wait window shows the rows read of all there are to read, so that a
-  // large database is seen to move, not taken for a frozen window.
-  std::vector<qint64> counts;
-  qint64 total = 0;
-  for (const QString& table : m_tableNames)
-    total += counts.emplace_back(store.CountStoredRows(table));
-  qint64 before = 0;
-  store.SetRowObserver([&before, total](qint64 read) { Platform().WaitProgress(before + read, total); });
+  m_rowsRead.clear();
+  m_allRowsInMemory = false;
+  // The cover pages as the list of declarations shows them (id, fiscal
+  // code, name and the store's keys), with the wait window showing the
+  // declarations read of all there are. The rest of a cover page and the
+  // rows of the quadri are read when the declaration is needed, so that
+  // start-up does not grow with the rows of every declaration.
+  const qint64 total = qint64(m_registry.size());
+  store.SetRowObserver([total](qint64 read) { Platform().WaitProgress(std::min(read, total), total); });
   struct TObserverOff {
     TNymDBCds& store;
     ~TObserverOff() { store.SetRowObserver({}); }
   } observerOff{store};
   const auto sets = StoredDataSets();
-  for (size_t i = 0; i < sets.size(); ++i) {
-    store.Load(*sets[i], m_tableNames[qsizetype(i)]);
-    before += counts[i];
-  }
+  store.LoadSummary(*sets[0], m_tableNames[0], {F(TZurCatalogue::KeyDeclaration)});
+  for (size_t i = 1; i < sets.size(); ++i)
+    store.LoadStructure(*sets[i], m_tableNames[qsizetype(i)]);
   Platform().WaitProgress(total, total);
   AdoptUnregistered(registry);
   return true;
@@ -277,6 +277,7 @@ void TdmZurDati::AdoptUnregistered(TZurDeclarationRegistry& registry) {
 }
 
 void TdmZurDati::CreateFromCatalogue() {
+  m_allRowsInMemory = true;
   const auto sets = StoredDataSets();
   const auto decls = TZurCatalogue::StoredDataSets();
   for (size_t i = 0; i < sets.size(); ++i)
@@ -325,7 +326,7 @@ void TdmZurDati::RaiseVersions(TNymDBCds::TBatch& batch, const std::set<int>& id
           QStringLiteral(
               "Salvataggio non eseguito: la dichiarazione con C.F. %1 è stata modificata da un'altra "
               "postazione dopo che questa l'ha caricata.\n\rPer non cancellare quelle modifiche, "
-              "ricaricare la dichiarazione (chiudere e riaprire il programma) e ripetere le proprie. "
+              "ricaricare la dichiarazione (File, Ricarica) e ripetere le proprie. "
               "Le modifiche di questa postazione non sono state salvate e restano a video.")
               .arg(entry->second.fiscalCode),
           EZurError::Kind::Database);
@@ -333,8 +334,8 @@ void TdmZurDati::RaiseVersions(TNymDBCds::TBatch& batch, const std::set<int>& id
       throw EZurError(
           QStringLiteral(
               "Salvataggio non eseguito: la dichiarazione con C.F. %1 è stata eliminata da un'altra "
-              "postazione dopo che questa l'ha caricata.\n\rRicaricare i dati (chiudere e riaprire il "
-              "programma). Le modifiche di questa postazione non sono state salvate e restano a video.")
+              "postazione dopo che questa l'ha caricata.\n\rRicaricarla (File, Ricarica) per toglierla "
+              "dall'elenco. Le modifiche di questa postazione non sono state salvate e restano a video.")
               .arg(entry->second.fiscalCode),
           EZurError::Kind::Database);
     }
@@ -344,6 +345,12 @@ void TdmZurDati::RaiseVersions(TNymDBCds::TBatch& batch, const std::set<int>& id
 void TdmZurDati::SaveStored(int deletedId) {
   std::set<int> ids = TouchedDeclarations();
   if (deletedId > 0) ids.insert(deletedId);
+  // A declaration whose rows were never read holds only what its list entry
+  // shows: saved, it would lose the rest.
+  for (const int id : ids)
+    ZurAssert(RowsRead(id),
+              QStringLiteral("Salvataggio non eseguito: la dichiarazione %1 non è stata letta dal database.")
+                  .arg(id));
   std::map<int, int> raised;
   {
     TNymDBCds::TBatch batch(RequireStore());
@@ -554,6 +561,9 @@ int TdmZurDati::NewDeclaration() {
     throw;
   }
   m_registry[newId] = {1, upper};
+  // A new declaration has no rows but those this module will add.
+  if (cdsFrontespizio.Locate(F(TZurCatalogue::KeyDeclaration), newId))
+    m_rowsRead.insert(Fld(cdsFrontespizio, TZurCatalogue::KeyTaxpayer).AsInteger());
   m_currentId = newId;
   if (!importMessage.text.isEmpty()) VxMessageDlg(importMessage.text, importMessage.type, TMsgDlgButtons::OK);
   return newId;
@@ -606,6 +616,13 @@ TdmZurDati::TPendingMessage TdmZurDati::ImportPreviousYear() {
 
 bool TdmZurDati::OpenDeclaration(int id) {
   if (!AllActive()) return false;
+  if (id <= 0 && !cdsFrontespizio.IsEmpty()) {
+    cdsFrontespizio.First();
+    id = Fld(cdsFrontespizio, TZurCatalogue::KeyDeclaration).AsInteger();
+  }
+  // Its rows are read before it becomes current: what works on the current
+  // declaration (checks, telematic file, print, import, JSON) finds them.
+  ReadRows(id);
   if (id <= 0) {
     cdsFrontespizio.First();
   } else if (!cdsFrontespizio.Locate(F(TZurCatalogue::KeyDeclaration), id)) {
@@ -764,6 +781,8 @@ bool TdmZurDati::Delete() {
 
 void TdmZurDati::DeleteDeclaration(int id) {
   PostAll();
+  // Rows never read would stay in the database, belonging to nothing.
+  ReadRows(id);
   const QString filter = QStringLiteral("IIRAPID ='%1'").arg(id);
   for (TClientDataSet* ds : {&cdsFrontespizio, &cdsQuadroIS, &cdsQuadroIK, &cdsQuadroIR, &cdsQuadroIRVar}) {
     ds->SetFiltered(false);

@@ -18,9 +18,12 @@
 // rules that run on the datasets' events, and the lifecycle operations of the
 // declaration (new, open, save, delete) as the windows and zur24-cli run them.
 //
-// The five stored datasets get their structure and records from the fiscal
-// store (LoadAll); until then they are closed. cdsCampiAggiuntivi is built at
-// creation and is never stored.
+// The five stored datasets get their structure from the fiscal store
+// (LoadAll), with every cover page; until then they are closed. The rows of
+// a declaration's quadri are read once, when the declaration is first needed
+// (made current, deleted), so that start-up does not grow with the rows of
+// every declaration. cdsCampiAggiuntivi is built at creation and is never
+// stored.
 //
 // Everything a person is asked or told goes through the platform layer
 // (input box, messages, the information window, the choice of declaration).
@@ -80,8 +83,10 @@ public:
   QString DeclarationLabel(int id, const QString& separator = QStringLiteral(" \u2013 "));
 
   // --- datasets as a whole ------------------------------------------------------------
-  // Loads the five stored datasets through the store, in the store's order,
-  // each under its table name; true on success, any failure is an exception.
+  // Loads the structures of the five stored datasets through the store, in
+  // the store's order, each under its table name, and every cover page; the
+  // quadri stay empty until a declaration's rows are read (ReadRows). True on
+  // success, any failure is an exception.
   bool LoadAll();
   // Gives the five stored datasets the structure of the field catalogue and
   // opens them empty, without a store (tools and tests of the rules).
@@ -128,6 +133,34 @@ public:
   // The findings of the last save with checks (empty when they all passed),
   // for the faces that report them otherwise (zur24-cli check --json).
   const std::vector<TZurFinding>& LastFindings() const { return m_lastFindings; }
+
+  // --- rows read on demand ---------------------------------------------------------
+  // Reads the rows of the declaration's quadri, with its cover page and its
+  // version again, unless this module has read them already (or the
+  // declaration is not stored yet, or has no cover page here). Version first,
+  // rows after: a save of another workstation in between shows as a newer
+  // version and this module's next save of the declaration is refused rather
+  // than overwriting it. A cover page with unsaved changes keeps them and the
+  // version it had. Nothing changes in memory unless all five reads succeed.
+  // A declaration another workstation deleted leaves the list and the call
+  // raises the message saying so.
+  void ReadRows(int id);
+  // Whether the rows of the declaration are in the datasets (a declaration
+  // created here, or one read).
+  bool RowsRead(int id);
+  // Reads the current declaration again from the database, dropping its
+  // unsaved changes (those of other declarations are kept). Deleted: another
+  // workstation deleted it; it has left the list and the first remaining
+  // declaration (or none) is current.
+  enum class TReload { Reloaded, Deleted, NoDeclaration };
+  TReload ReloadCurrent();
+  // Whether the current declaration has changes not yet saved.
+  bool CurrentHasPendingChanges();
+  // "Ricarica": with unsaved changes of the current declaration asks
+  // "Le modifiche non salvate andranno perse. Ricaricare?" (default No), then
+  // ReloadCurrent; a declaration deleted elsewhere is reported. False when
+  // nothing was reloaded.
+  bool Reload();
 
   // --- the commands of the main window, without windows ----------------------------
   // Unfilters the cover pages, moves to the first and lets the platform choose.
@@ -216,4 +249,21 @@ private:
   // The registered declarations with the version this workstation holds.
   std::map<int, TZurDeclarationRegistry::TEntry> m_registry;
   std::vector<TZurFinding> m_lastFindings;
+  // The taxpayer entries (IAFIID) whose rows are in the datasets.
+  std::set<int> m_rowsRead;
+  // Datasets made from the catalogue hold every row there is.
+  bool m_allRowsInMemory = false;
+  // Where a declaration's rows are read before they take their place.
+  std::array<TClientDataSet, 5> m_readBuffers;
+
+  // The taxpayer entry of the declaration's cover page; 0 when it has none
+  // or there is no such cover page.
+  int TaxpayerOf(int id);
+  // Drops the declaration from memory once another workstation deleted it.
+  void ForgetDeclaration(int id, int afiId);
+  // Reads the declaration's five datasets and puts them in place of what
+  // memory holds; keepCover keeps a cover page with unsaved changes. False
+  // (nothing changed) when another workstation deleted it.
+  bool ReadDeclaration(int id, int afiId, bool discardChanges);
+  [[noreturn]] void ThrowDeletedElsewhere(const QString& fiscalCode);
 };

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
+#include <map>
 #include <memory>
 
 class TClientDataSet;
@@ -63,6 +65,25 @@ public:
   //    never written by a load.
   void Load(TClientDataSet& dataSet, const QString& tableName);
   void Load(TClientDataSet& dataSet, const QString& tableName, int year, int month);
+
+  // Gives the dataset the stored structure of the table, open and empty,
+  // without reading its rows; fails as Load does.
+  void LoadStructure(TClientDataSet& dataSet, const QString& tableName);
+  // Load, reading of the stored rows only those of the named fields: every
+  // record gets its keys (IAFIID, IFISRIGO), the fields of the field map and
+  // the named ones, the others stay empty. A list of many records read for
+  // what a choice among them shows; such a record must be read whole before
+  // it is changed (ReadTaxpayerRows).
+  void LoadSummary(TClientDataSet& dataSet, const QString& tableName, const QStringList& storedFields);
+  // Reads the stored rows of one taxpayer entry (IAFIID) of the table into
+  // `into`, which gets the table's structure, no handlers, no filter and an
+  // empty change log: the rows of one declaration, read when the program
+  // needs them. The structure is the one the store met first for the table
+  // (Load, LoadStructure and LoadSummary choose it again); an `into` that
+  // already has its fields keeps them, so that a caller reading many
+  // declarations reuses it. On any failure `into` is left closed and empty.
+  // The database is never written.
+  void ReadTaxpayerRows(TClientDataSet& into, const QString& tableName, qint64 afiId);
 
   // Writes the dataset's pending changes (inserted, modified and deleted
   // records) for the table in the store's (or the given) year and month,
@@ -137,6 +158,12 @@ public:
 
 private:
   TVxSQLConnection& RequireConnection() const;
+  void LoadStructureAndRows(TClientDataSet& dataSet, const QString& tableName, int year, int month, bool rows,
+                            const QStringList& onlyFields);
+
+  // The structures ReadTaxpayerRows reads with, by table name in lower case.
+  struct TCachedStructure;
+  std::map<QString, std::shared_ptr<TCachedStructure>> m_structures;
 
   int m_year;
   int m_month;

@@ -1,19 +1,19 @@
 #include "store/NymDBCds.h"
 
-#include "store/NymDBCdsPrivate.h"
 #include "db/VxSQLConnection.h"
 #include "db/ZurQuery.h"
 #include "db/nymUUtil.h"
 #include "platform/Platform.h"
 #include "platform/ZurError.h"
+#include "store/NymDBCdsPrivate.h"
 
 #include <QHash>
-#include <functional>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -247,18 +247,33 @@ private:
 // of fetching the rows at all.
 void ReadRows(TVxSQLConnection& connection, TClientDataSet& dataSet, const QString& tableName,
               const TCdsParams& params, const QString& program, int year, int month,
-              const std::function<void(qint64)>& observer) {
-  const TParsedSql parsed = ParseNamedParameters(Sql(kLoadRows));
-  QSqlQuery q(connection.Database());
-  q.setForwardOnly(true);
-  if (!q.prepare(parsed.driverText)) throw EZurError(DriverMessage(q.lastError()), EZurError::Kind::Database);
-  const QHash<QString, QVariant> values = {
+              const std::function<void(qint64)>& observer, qint64 afiId = -1,
+              const QStringList& onlyFields = {}) {
+  // One taxpayer's rows come through its own statement: the load's "or every
+  // taxpayer" condition would keep the engines from reading them by index.
+  QString text = afiId < 0
+                     ? Sql(kLoadRows)
+                     : Q(connection.Dialect().IsSQLite() ? kLoadTaxpayerRowsSqlite : kLoadTaxpayerRowsPg);
+  QHash<QString, QVariant> values = {
       {Q("ICDSID"), QVariant::fromValue<qlonglong>(params.id)},
-      {Q("IAFIID"), QVariant::fromValue<qlonglong>(-1)},
+      {Q("IAFIID"), QVariant::fromValue<qlonglong>(afiId)},
       {Q("ICRFANNO"), QVariant::fromValue<qlonglong>(year)},
       {Q("ICRFMESE"), QVariant::fromValue<qlonglong>(month)},
       {Q("SCRFPROGRAMMA"), program.toLower()},
   };
+  if (!onlyFields.isEmpty()) {
+    QStringList names;
+    for (qsizetype i = 0; i < onlyFields.size(); ++i) {
+      names << Q(":SFISFIELD%1").arg(i);
+      values.insert(Q("SFISFIELD%1").arg(i), onlyFields[i]);
+    }
+    const qsizetype order = text.lastIndexOf(Q(" ORDER BY"));
+    text.insert(order, Q(" AND fis.sfisfieldname IN (%1)").arg(names.join(Q(", "))));
+  }
+  const TParsedSql parsed = ParseNamedParameters(text);
+  QSqlQuery q(connection.Database());
+  q.setForwardOnly(true);
+  if (!q.prepare(parsed.driverText)) throw EZurError(DriverMessage(q.lastError()), EZurError::Kind::Database);
   for (int i = 0; i < parsed.positions.size(); ++i)
     q.bindValue(i, values.value(parsed.positions[i].toUpper()));
   if (!q.exec()) throw EZurError(DriverMessage(q.lastError()), EZurError::Kind::Database);
@@ -355,13 +370,34 @@ void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName) {
   Load(dataSet, tableName, m_year, m_month);
 }
 
+struct TNymDBCds::TCachedStructure {
+  TCdsParams params;
+  TClientDataSet shape;
+};
+
 void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName, int year, int month) {
+  LoadStructureAndRows(dataSet, tableName, year, month, true, {});
+}
+
+void TNymDBCds::LoadStructure(TClientDataSet& dataSet, const QString& tableName) {
+  LoadStructureAndRows(dataSet, tableName, m_year, m_month, false, {});
+}
+
+void TNymDBCds::LoadSummary(TClientDataSet& dataSet, const QString& tableName,
+                            const QStringList& storedFields) {
+  ZurAssert(!storedFields.isEmpty(), QStringLiteral("Sommario di %1 senza campi.").arg(tableName));
+  LoadStructureAndRows(dataSet, tableName, m_year, m_month, true, storedFields);
+}
+
+void TNymDBCds::LoadStructureAndRows(TClientDataSet& dataSet, const QString& tableName, int year, int month,
+                                     bool rows, const QStringList& onlyFields) {
   TVxSQLConnection& connection = RequireConnection();
-  TLoadWait wait(m_showWait);
+  TLoadWait wait(m_showWait && rows);
   TControlsOff controls(dataSet);
   TDetachedEvents detached(dataSet);
 
   const TCdsParams params = ChooseStructure(connection, m_program, tableName, year, month);
+  m_structures.erase(tableName.toLower());
   dataSet.Close();
   dataSet.SetIndexFieldNames(QString());
   try {
@@ -374,7 +410,8 @@ void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName, int year
     // The structure is a saved empty dataset; rows a blob might carry are
     // no stored records.
     dataSet.EmptyDataSet();
-    ReadRows(connection, dataSet, tableName, params, m_program, year, month, m_rowObserver);
+    if (rows)
+      ReadRows(connection, dataSet, tableName, params, m_program, year, month, m_rowObserver, -1, onlyFields);
     dataSet.MergeChangeLog();
     dataSet.First();
   } catch (...) {
@@ -383,6 +420,45 @@ void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName, int year
   }
 }
 
+void TNymDBCds::ReadTaxpayerRows(TClientDataSet& into, const QString& tableName, qint64 afiId) {
+  TVxSQLConnection& connection = RequireConnection();
+  ZurAssert(afiId > 0, QStringLiteral("Lettura dei dati di %1 senza anagrafica.").arg(tableName));
+  const auto loadShape = [&tableName](const QByteArray& schema, TClientDataSet& ds) {
+    try {
+      TNymUtil::LoadDataSetFromBlob(schema, ds);
+    } catch (const EZurError& e) {
+      throw EZurError(QStringLiteral("Struttura di %1 non valida: %2").arg(tableName, e.message()),
+                      EZurError::Kind::File);
+    }
+  };
+  auto found = m_structures.find(tableName.toLower());
+  if (found == m_structures.end()) {
+    auto cached = std::make_shared<TCachedStructure>();
+    cached->params = ChooseStructure(connection, m_program, tableName, m_year, m_month);
+    loadShape(cached->params.schema, cached->shape);
+    found = m_structures.emplace(tableName.toLower(), std::move(cached)).first;
+  }
+  const TCachedStructure& structure = *found->second;
+  into.SetEvents({});
+  try {
+    if (into.Active() && into.State() == TDataSetState::Browse && into.SameFields(structure.shape)) {
+      into.SetFiltered(false);
+      into.SetIndexFieldNames(QString());
+    } else {
+      into.Close();
+      into.SetFiltered(false);
+      into.SetIndexFieldNames(QString());
+      loadShape(structure.params.schema, into);
+    }
+    into.EmptyDataSet();
+    ReadRows(connection, into, tableName, structure.params, m_program, m_year, m_month, {}, afiId);
+    into.MergeChangeLog();
+    into.First();
+  } catch (...) {
+    DiscardLoaded(into);
+    throw;
+  }
+}
 
 qint64 TNymDBCds::CountStoredRows(const QString& tableName) {
   TVxSQLConnection& connection = RequireConnection();

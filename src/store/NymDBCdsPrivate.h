@@ -51,13 +51,31 @@ inline constexpr const char* kLoadRowsText =
     "fis.ifisrigo";
 inline constexpr TStoreSql kLoadRows{kLoadRowsText, kLoadRowsText};
 
+// Our own: the load statement narrowed to one taxpayer entry. Without
+// statistics SQLite would rather walk every row of the structure in row
+// order (the unique index on icdsid, ifisrigo) than read the few hundred of
+// the taxpayer entry and sort them, so it is told which index to use;
+// PostgreSQL picks the index on iafiid by itself.
+#define ZUR_LOAD_TAXPAYER_ROWS(fisTable)                                                                     \
+  "SELECT crf.*, afi.*, fis.sFisFieldName, fis.iFisRigo, fis.iFisValue, fis.fFisValue, fis.sFisValue, "      \
+  "fis.dFisValue FROM " fisTable " INNER JOIN tcrf_crofiscale crf ON crf.icrfid = fis.icrfid "               \
+  "LEFT JOIN tafi_anafiscale afi ON afi.iafiid = fis.iafiid WHERE fis.iafiid = :IAFIID AND "                 \
+  "fis.icdsid = :ICDSID AND COALESCE(crf.icrfanno, 0) = :ICRFANNO AND (COALESCE(crf.icrfmese, 0) = "         \
+  ":ICRFMESE OR :ICRFMESE = -1) AND Lower(crf.scrfprogramma) = :SCRFPROGRAMMA ORDER BY fis.ifisrigo"
+inline constexpr const char* kLoadTaxpayerRowsPg = ZUR_LOAD_TAXPAYER_ROWS("tfis_datifiscali fis");
+inline constexpr const char* kLoadTaxpayerRowsSqlite =
+    ZUR_LOAD_TAXPAYER_ROWS("tfis_datifiscali fis INDEXED BY ix_fis_anafiscale");
+#undef ZUR_LOAD_TAXPAYER_ROWS
+
 // Our own: how many rows the load statement will read, for the progress bar.
 inline constexpr const char* kCountRows =
     "SELECT COUNT(*) FROM tcrf_crofiscale crf INNER JOIN tfis_datifiscali fis ON fis.icrfid = crf.icrfid "
-    "WHERE COALESCE(crf.icrfanno, 0) = :ICRFANNO AND (COALESCE(crf.icrfmese, 0) = :ICRFMESE OR :ICRFMESE = -1) "
+    "WHERE COALESCE(crf.icrfanno, 0) = :ICRFANNO AND (COALESCE(crf.icrfmese, 0) = :ICRFMESE OR :ICRFMESE = "
+    "-1) "
     "AND Lower(crf.scrfprogramma) = :SCRFPROGRAMMA AND fis.icdsid = :ICDSID";
 
-inline constexpr const char* kPeriodText = "SELECT icrfid FROM pnym_getcrofiscale(:sProgramma, :iAnno, :iMese) ";
+inline constexpr const char* kPeriodText =
+    "SELECT icrfid FROM pnym_getcrofiscale(:sProgramma, :iAnno, :iMese) ";
 inline constexpr TStoreSql kPeriod{kPeriodText, kPeriodText};
 
 inline constexpr const char* kFindTaxpayerText =
@@ -74,9 +92,9 @@ inline constexpr TStoreSql kInsertTaxpayer{kInsertTaxpayerText, kInsertTaxpayerT
 // SQLite takes a table alias in UPDATE and DELETE only after AS; PostgreSQL
 // takes both spellings.
 inline constexpr TStoreSql kUpdateTaxpayer{"UPDATE tafi_anafiscale afi SET %s WHERE afi.iafiid = :IAFIID",
-                                    "UPDATE tafi_anafiscale AS afi SET %1 WHERE afi.iafiid = :IAFIID"};
+                                           "UPDATE tafi_anafiscale AS afi SET %1 WHERE afi.iafiid = :IAFIID"};
 inline constexpr TStoreSql kDeleteTaxpayer{"DELETE FROM tafi_anafiscale afi WHERE afi.iafiid = :IAFIID",
-                                    "DELETE FROM tafi_anafiscale AS afi WHERE afi.iafiid = :IAFIID"};
+                                           "DELETE FROM tafi_anafiscale AS afi WHERE afi.iafiid = :IAFIID"};
 inline constexpr TStoreSql kDeleteRows{
     "DELETE FROM tfis_datifiscali fis WHERE fis.icdsid = :ICDSID AND fis.ifisrigo = :IFISRIGO",
     "DELETE FROM tfis_datifiscali AS fis WHERE fis.icdsid = :ICDSID AND fis.ifisrigo = :IFISRIGO"};
@@ -92,8 +110,9 @@ inline constexpr TStoreSql kStoreCounter{
     "UPDATE tcds_struttura cds SET cds.icdsrigo = :ICDSRIGO WHERE cds.icdsid = :ICDSID",
     "UPDATE tcds_struttura AS cds SET icdsrigo = :ICDSRIGO WHERE cds.icdsid = :ICDSID"};
 
-inline constexpr const char* kAllocateIdText = "select CoalEsce(MAX(fis.ifisvalue),1000000) + 1 as NEW_IRAPID from "
-                                        "tfis_datifiscali fis where fis.sfisfieldname = 'IIRAPID'";
+inline constexpr const char* kAllocateIdText =
+    "select CoalEsce(MAX(fis.ifisvalue),1000000) + 1 as NEW_IRAPID from "
+    "tfis_datifiscali fis where fis.sfisfieldname = 'IIRAPID'";
 inline constexpr TStoreSql kAllocateId{kAllocateIdText, kAllocateIdText};
 
 // Our own: the counter read again under the guard that keeps a second saver

@@ -152,6 +152,7 @@ void TfmZurMain::BuildMenu() {
   // the page by keyboard; the menu shows the shortcut beside "Stampa".
   miStampa->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   connect(miStampa, &QAction::triggered, this, [this] { OpenPrintMenu(); });
+  BuildReloadItem();
   mnFile->addSeparator();
   miEsci = AddItem(mnFile, QStringLiteral("&Esci"), [this] { close(); });
   ac1024 = AddItem(mnFile, QStringLiteral("ac1024"), [this] {
@@ -290,6 +291,7 @@ void TfmZurMain::AfterLifecycleCommand() {
   // Saving, importing and printing need a declaration to work on: after the
   // last one is deleted, or a first one is not created, they wait for New.
   miSalva->setEnabled(current);
+  miRicarica->setEnabled(current);
   miImport->setEnabled(current);
   miStampa->setEnabled(current);
   miCreaFileTel->setEnabled(current);
@@ -310,6 +312,27 @@ void TfmZurMain::Open() {
 void TfmZurMain::Delete() {
   const bool deleted = m_dati.Delete();
   if (deleted) AfterLifecycleCommand();
+}
+
+// --- reload ------------------------------------------------------------------------
+// What another workstation saved appears without closing the program; a
+// declaration deleted there leaves the list.
+
+void TfmZurMain::BuildReloadItem() {
+  miRicarica = new QAction(QStringLiteral("&Ricarica"), this);
+  mnFile->insertAction(miChiudi, miRicarica);
+  connect(miRicarica, &QAction::triggered, this, [this] { Guard([this] { Reload(); }); });
+  connect(mnFile, &QMenu::aboutToShow, this,
+          [this] { miRicarica->setEnabled(m_dati.CurrentDeclarationId() > 0); });
+}
+
+void TfmZurMain::Reload() {
+  const int page = paMain->currentIndex();
+  const int id = m_dati.CurrentDeclarationId();
+  if (!m_dati.Reload()) return;
+  AfterLifecycleCommand();
+  frZurFrontespizio1->ShowSex();
+  if (m_dati.CurrentDeclarationId() == id) paMain->setCurrentIndex(page);
 }
 
 std::optional<bool> TfmZurMain::SaveWithChecks() {

@@ -40,6 +40,8 @@ public:
   void New();
   void Open();
   void Delete();
+  // File, Ricarica: the current declaration read again from the database.
+  void Reload();
   // The save with checks of "Salva", the close query, the print items and
   // the telematic file: true when every check passed, false when a check
   // found something (the data is saved all the same), nothing when the save
@@ -129,6 +131,7 @@ public:
   QAction* miNotizie;
   QAction* miIstruzioni;
   QAction* miInformazioni;
+  QAction* miRicarica = nullptr;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -138,6 +141,7 @@ private:
   void BuildPages();
   void BuildMenu();
   void BuildDevMenu();
+  void BuildReloadItem();
   // Runs a command; an error reaches the clerk as a message box and never
   // leaves the window half-way.
   void Guard(const std::function<void()>& command);

@@ -295,7 +295,7 @@ TEST_P(TCliDeclaration, UnreadablePreviousYearFileIsReportedAndNewGoesOn) {
   EXPECT_EQ(Run({Q("list")}).out, Q("1000001\t97123450583\tISTITUTO COMPRENSIVO VIA DELLE BETULLE\n"));
 }
 
-TEST_P(TCliDeclaration, StoredValueOfTheWrongKindStopsStartUpAndChangesNothing) {
+TEST_P(TCliDeclaration, StoredValueOfTheWrongKindStopsTheOpeningAndChangesNothing) {
   Init();
   ASSERT_EQ(Run({Q("new"), Q("97123450583")}).rc, 0);
   ASSERT_EQ(Run({Q("set"), Q("97123450583"),
@@ -315,11 +315,15 @@ TEST_P(TCliDeclaration, StoredValueOfTheWrongKindStopsStartUpAndChangesNothing) 
   }
   q.ExecSQL();
   const QString before = Dump();
+  // The list reads of each cover page only what it shows; opening the
+  // declaration reads the rest and stops at the bad value.
   TRun list = Run({Q("list")});
+  EXPECT_EQ(list.rc, 0) << list;
+  TRun get = Run({Q("get"), Q("97123450583")});
   if (IsSQLite()) {
-    EXPECT_EQ(list.rc, 1) << list;
-    EXPECT_TRUE(list.err.contains(Q("DIRAPDATACARICA"))) << list;
-    EXPECT_TRUE(list.out.isEmpty()) << list;
+    EXPECT_EQ(get.rc, 1) << get;
+    EXPECT_TRUE(get.err.contains(Q("DIRAPDATACARICA"))) << get;
+    EXPECT_TRUE(get.out.isEmpty()) << get;
   }
   // Whatever the store decides about it, a load never writes.
   EXPECT_EQ(Dump(), before);

@@ -228,3 +228,65 @@ TEST(ClientDataSetChangeLog, FieldsShowEachChangeWhileTheLogIsWalked) {
   EXPECT_EQ(rigo.AsInteger(), 42);
   EXPECT_EQ(cds.UpdateStatus(), TUpdateStatus::usInserted);
 }
+
+// Records read again from the database take the place of one taxpayer's
+// records, changed or deleted ones included, outside the change log; the
+// other records keep their changes, and the view its filter and cursor.
+TEST(ClientDataSetChangeLog, ReplacedRecordsComeInStoredAndLeaveOthersChangesAlone) {
+  TClientDataSet cds;
+  MakeStore(cds);
+  for (int i = 4; i <= 5; ++i) { // a second taxpayer's records
+    cds.Append();
+    cds.FieldByName("IFISRIGO").SetAsInteger(i);
+    cds.FieldByName("IAFIID").SetAsInteger(200);
+    cds.Post();
+  }
+  cds.MergeChangeLog();
+  cds.Locate("IFISRIGO", 2);
+  cds.Edit();
+  cds.FieldByName("IAFIID").SetAsInteger(300); // moved away: its old value still ties it to 100
+  cds.Post();
+  cds.Locate("IFISRIGO", 3);
+  cds.Delete();
+  cds.Locate("IFISRIGO", 5);
+  cds.Edit();
+  cds.FieldByName("SVALORE").SetAsString("altro");
+  cds.Post();
+  ASSERT_EQ(cds.ChangeCount(), 3);
+
+  TClientDataSet read;
+  MakeStore(read);
+  read.First();
+  read.Edit();
+  read.FieldByName("SVALORE").SetAsString("nuovo");
+  read.Post();
+  read.Locate("IFISRIGO", 3);
+  read.Delete(); // never reaches the target
+  cds.ReplaceRecords("IAFIID", 100, read);
+
+  EXPECT_TRUE(read.IsEmpty());
+  EXPECT_EQ(read.ChangeCount(), 0);
+  EXPECT_EQ(cds.ChangeCount(), 1) << "only the other taxpayer's change is left";
+  EXPECT_EQ(cds.FieldByName("IFISRIGO").AsInteger(), 5) << "the cursor stays on its record";
+  QStringList rows;
+  for (cds.First(); !cds.Eof(); cds.Next())
+    rows << QStringLiteral("%1:%2:%3:%4")
+                .arg(cds.FieldByName("IFISRIGO").AsString(), cds.FieldByName("IAFIID").AsString(),
+                     cds.FieldByName("SVALORE").AsString(), Kind(cds.UpdateStatus()));
+  EXPECT_EQ(rows, (QStringList{"1:100:nuovo:U", "2:100:v2:U", "4:200::U", "5:200:altro:M"}))
+      << "the read records take the place of the first replaced one, as stored";
+
+  // A filtered view shows the new records that pass; a structure that differs is refused.
+  cds.SetFilter("IAFIID = 200");
+  cds.SetFiltered(true);
+  TClientDataSet more;
+  MakeStore(more);
+  cds.ReplaceRecords("IAFIID", 100, more);
+  EXPECT_EQ(cds.RecordCount(), 2);
+  TClientDataSet other;
+  other.AddFieldDef("IFISRIGO", TFieldType::Integer);
+  other.CreateDataSet();
+  EXPECT_THROW(cds.ReplaceRecords("IAFIID", 100, other), EZurError);
+  cds.SetFiltered(false);
+  EXPECT_EQ(cds.RecordCount(), 5);
+}

@@ -106,6 +106,7 @@ TEST_P(TDeclarationLifecycle, FirstDeclarationOffersTheSchoolAndGetsTheFirstId) 
 
   // What another run finds in the database.
   auto other = Fresh();
+  ASSERT_TRUE(other->EnterDeclaration(0));
   TClientDataSet& f = other->cdsFrontespizio;
   ASSERT_EQ(f.RecordCount(), 1);
   EXPECT_EQ(Fld(f, "SIRAPCODFIS").AsString(), kSchool) << "kept in upper case";
@@ -213,6 +214,7 @@ TEST_P(TDeclarationLifecycle, PreviousYearCoverPageIsCopiedExceptItsIdentityAndK
   EXPECT_EQ(platform.messages(), QStringList{kImported});
 
   auto other = Fresh();
+  ASSERT_TRUE(other->EnterDeclaration(0));
   TClientDataSet& f = other->cdsFrontespizio;
   ASSERT_EQ(f.RecordCount(), 1);
   EXPECT_EQ(Fld(f, "SIRAPCOMUNESL").AsString(), Q("ROMA"));
@@ -339,7 +341,11 @@ TEST_P(TDeclarationLifecycle, SaveWithChecksStoresTheDataAndShowsTheFindings) {
   EXPECT_TRUE(shown.contains(Q(" - Dato obbligatorio mancante: Stato")));
   EXPECT_EQ(platform.waitCursorDepth(), 0);
   EXPECT_FALSE(dati->Modified());
-  EXPECT_EQ(Fld(Fresh()->cdsFrontespizio, "SIRAPEMAIL").AsString(), Q("a@scuola.it b@scuola.it"));
+  {
+    auto other = Fresh();
+    ASSERT_TRUE(other->EnterDeclaration(0));
+    EXPECT_EQ(Fld(other->cdsFrontespizio, "SIRAPEMAIL").AsString(), Q("a@scuola.it b@scuola.it"));
+  }
   // Without checks nothing is shown.
   platform.clear();
   EXPECT_TRUE(dati->SaveAll(false));
@@ -378,9 +384,12 @@ TEST_P(TDeclarationLifecycle, DeleteRemovesEveryPageOfTheDeclarationAndItsTaxpay
   EXPECT_FALSE(dati->Modified());
 
   auto other = Fresh();
+  ASSERT_TRUE(other->EnterDeclaration(0));
   for (TClientDataSet* ds :
-       {&other->cdsQuadroIK, &other->cdsQuadroIR, &other->cdsQuadroIRVar, &other->cdsQuadroIS})
+       {&other->cdsQuadroIK, &other->cdsQuadroIR, &other->cdsQuadroIRVar, &other->cdsQuadroIS}) {
+    ds->SetFiltered(false);
     EXPECT_EQ(ds->RecordCount(), 0);
+  }
   EXPECT_EQ(other->cdsFrontespizio.RecordCount(), 1);
 }
 
@@ -433,6 +442,7 @@ TEST_P(TDeclarationLifecycle, FailedSaveWritesNothingKeepsTheChangesAndTheRetryS
   EXPECT_EQ(platform.waitCursorDepth(), 0);
   {
     auto other = Fresh();
+    ASSERT_TRUE(other->EnterDeclaration(0));
     EXPECT_TRUE(Fld(other->cdsFrontespizio, "SIRAPSTATO").AsString().isEmpty())
         << "one page of a failed save";
     EXPECT_TRUE(other->cdsQuadroIK.IsEmpty());
@@ -446,6 +456,7 @@ TEST_P(TDeclarationLifecycle, FailedSaveWritesNothingKeepsTheChangesAndTheRetryS
   dati->SaveAll(false);
   EXPECT_FALSE(dati->Modified());
   auto other = Fresh();
+  ASSERT_TRUE(other->EnterDeclaration(0));
   EXPECT_EQ(Fld(other->cdsFrontespizio, "SIRAPSTATO").AsString(), Q("1"));
   ASSERT_EQ(other->cdsQuadroIK.RecordCount(), 1);
   EXPECT_EQ(Fld(other->cdsQuadroIK, "FIKVALIRAP9").AsCurrency(), Currency::FromUnits(9));
@@ -460,9 +471,10 @@ TEST_P(TDeclarationLifecycle, TwoWorkstationsNeverOverwriteEachOther) {
   ASSERT_EQ(NewDeclaration(kOther), 1000002);
   const qsizetype reported = platform.progress().size();
   auto b = Fresh();
-  // Loading tells the wait window how far it has got, ending at the total.
+  // Loading tells the wait window how far it has got, ending at the total:
+  // the declarations, whose list entries are all that start-up reads.
   ASSERT_GT(platform.progress().size(), reported);
-  EXPECT_EQ(platform.progress().last(), Q("%1/%1").arg(StoredRows()));
+  EXPECT_EQ(platform.progress().last(), Q("2/2"));
   ASSERT_TRUE(b->EnterDeclaration(1000001));
   ASSERT_TRUE(dati->EnterDeclaration(1000001));
 
@@ -758,6 +770,7 @@ TEST_P(TDeclarationLifecycle, AFailureAtAnyStatementOfASaveOrADeleteWritesNothin
     EXPECT_FALSE(dati->Modified());
     if (!deleting) {
       auto other = Fresh();
+      ASSERT_TRUE(other->EnterDeclaration(0));
       EXPECT_EQ(Fld(other->cdsFrontespizio, "SIRAPCOMUNESL").AsString(), Q("ROMA"));
       EXPECT_EQ(Fld(other->cdsQuadroIK, "FIKVALIRAP1").AsCurrency(), Currency::FromUnits(5));
       EXPECT_EQ(other->cdsQuadroIRVar.RecordCount(), 1);

@@ -77,7 +77,8 @@ TEST_F(TMainWindowTest, ComputedBoxesFormatWarningsAndFindingsLeadingToTheirBoxe
       QStringList{Q("Frontespizio, Dichiarante - Codice fiscale: RSSMRA70A01H501X non è un codice fiscale "
                     "valido (carattere di controllo errato).")});
   EXPECT_TRUE(month->hasFocus());
-  // A right code, and a month of 13: the month is flagged.
+  // A right code, and a month of 13: the box refuses it on leaving, and the
+  // field never holds it.
   signatory->setFocus(Qt::OtherFocusReason);
   signatory->selectAll();
   QTest::keyClicks(signatory, Q("RSSMRA70A01H501S"));
@@ -87,18 +88,17 @@ TEST_F(TMainWindowTest, ComputedBoxesFormatWarningsAndFindingsLeadingToTheirBoxe
   signatory->setFocus(Qt::OtherFocusReason);
   QTest::qWait(30);
   ASSERT_EQ(platform.MessageTexts().size(), 1);
-  EXPECT_TRUE(platform.MessageTexts()[0].endsWith(Q("il mese va scritto con un numero da 1 a 12.")))
+  EXPECT_TRUE(platform.MessageTexts()[0].endsWith(Q("mese: il mese va scritto con un numero da 1 a 12.")))
       << platform.MessageTexts()[0].toStdString();
-
-  // The month box writes no month outside 1-12, but one can be stored
-  // otherwise (zur24-cli set, an earlier program): the save reports it.
   TClientDataSet& cover = Dati().cdsFrontespizio;
+  EXPECT_NE(cover.FieldByName(Q("IIRAPMESESL")).AsInteger(), 13);
+
+  // The save with checks lists the findings; a month of 13 and the stored
+  // IK4 col. 4 set by hand (as an import would) are reported, the total
+  // against its columns.
   cover.Edit();
   cover.FieldByName(Q("IIRAPMESESL")).SetAsInteger(13);
   cover.Post();
-
-  // The save with checks lists the findings; the stored IK4 col. 4 set by
-  // hand (as an import would) is reported against its columns.
   ik.Edit();
   ik.FieldByName(Q("FIKVALIRAP4")).SetAsCurrency(Currency());
   ik.Post();

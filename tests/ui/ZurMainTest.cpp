@@ -59,8 +59,9 @@ TEST_F(TZurMainTest, FirstRunCreatesTheSchoolsDeclarationAndTheMenuFollowsItsRul
     EXPECT_NE(w->paMain->findChild<QWidget*>(Q(name)), nullptr) << name;
 
   EXPECT_EQ(Captions(w->mnFile),
-            (QStringList{Q("&Nuovo"), Q("&Apri"), Q("&Elimina"), Q("Chiudi (nascosta)"), Q("-"), Q("&Salva"),
-                         Q("-"), Q("I&mport"), Q("Stam&pa"), Q("-"), Q("&Esci"), Q("ac1024 (nascosta)")}));
+            (QStringList{Q("&Nuovo"), Q("&Apri"), Q("&Elimina"), Q("&Ricarica"), Q("Chiudi (nascosta)"),
+                         Q("-"), Q("&Salva"), Q("-"), Q("I&mport"), Q("Stam&pa"), Q("-"), Q("&Esci"),
+                         Q("ac1024 (nascosta)")}));
   EXPECT_EQ(Captions(w->mnStampa),
             (QStringList{Q("&Frontespizio"), Q("Quadro I&K"), Q("Quadro I&R"), Q("Quadro I&S")}));
   EXPECT_EQ(Captions(w->mnVisualizza),
