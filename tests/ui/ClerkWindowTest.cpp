@@ -335,8 +335,9 @@ TEST_F(TClerkWindowTest, AScreenReaderNamesEveryControlAndTabReachesEveryBoxInFo
     for (QWidget* c : editable)
       if (std::find(reached.begin(), reached.end(), c) == reached.end()) missing << c->objectName();
     EXPECT_EQ(missing, QStringList()) << frame->objectName().toStdString();
-    if (missing.isEmpty())
+    if (missing.isEmpty()) {
       EXPECT_TRUE(reached == editable) << "form order: " << frame->objectName().toStdString();
+    }
   }
 
   // The regional rows' toolbar says what each button does.
