@@ -23,7 +23,7 @@ QString PageLabel(const TFormPage& page);
 // the field.
 QString FieldLabelIn(const TZurFormDescription& form, const QString& fieldName);
 
-// A labeller answering from the description, every label worked out once.
+// A labeller answering from the form's pages, every label worked out once.
 std::shared_ptr<const zur::TFieldLabeller> MakeFieldLabeller(const TZurFormDescription& form);
 
 } // namespace zurform
