@@ -76,9 +76,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 # The shared libraries come from dpkg-shlibdeps; the Qt plugins the program
 # loads at run time are not linked, so they are named here: the SQLite and
-# PostgreSQL drivers, the platform plugins and the Italian translations.
+# PostgreSQL drivers, the platform plugins, the Italian translations, and the
+# fixed-pitch font of the import log.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core")
 # Opening prints and instructions goes through the desktop's default viewer.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -67,6 +68,29 @@ private:
   int m_lines = 0;
 };
 
+namespace {
+
+// The log lines up its columns, so it needs a fixed-pitch font. Platforms
+// without a theme (the offscreen one, a bare X session) answer the request for
+// the system's fixed font with whatever fontconfig calls monospace, which can
+// be a font whose cells differ (Noto Sans Mono): then the first family the
+// font database knows as fixed, DejaVu Sans Mono (which the package depends
+// on) before the others.
+QFont LogFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (QFontInfo(font).fixedPitch()) return font;
+  QStringList families = QFontDatabase::families();
+  families.prepend(QStringLiteral("DejaVu Sans Mono"));
+  for (const QString& family : families) {
+    if (!QFontDatabase::isFixedPitch(family)) continue;
+    font.setFamily(family);
+    if (QFontInfo(font).fixedPitch()) return font;
+  }
+  return font;
+}
+
+}  // namespace
+
 TfmZurImport::TfmZurImport(TdmZurDati& dati, TdmQenParams& params, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmZurImport"));
   setWindowTitle(QStringLiteral("Importazione dati dichiarazione"));
@@ -119,7 +143,7 @@ TfmZurImport::TfmZurImport(TdmZurDati& dati, TdmQenParams& params, QWidget* pare
   meLog->setUndoRedoEnabled(false);
   meLog->setLineWrapMode(QPlainTextEdit::NoWrap);
   meLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  meLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  meLog->setFont(LogFont());
   auto* logLayout = new QVBoxLayout(gbLog);
   logLayout->addWidget(meLog);
 
@@ -140,6 +164,14 @@ TfmZurImport::TfmZurImport(TdmZurDati& dati, TdmQenParams& params, QWidget* pare
 
   connect(buImporta, &QPushButton::clicked, this, [this] { buImportaClick(); });
   connect(buEsci, &QPushButton::clicked, this, [this] { reject(); });
+
+  // Tab reads the period as the clerk reads it, line by line: from year and
+  // month, then to year and month.
+  setTabOrder(cbIRAP, spAnnoDal);
+  setTabOrder(spAnnoDal, cbMeseDal);
+  setTabOrder(cbMeseDal, SpAnnoAl);
+  setTabOrder(SpAnnoAl, cbMeseAl);
+  setTabOrder(cbMeseAl, meLog);
 
   // The wheel over the period's boxes scrolls nothing and changes nothing,
   // unless a year box has the focus.

@@ -36,7 +36,7 @@ dpkg-deb -I "$deb"
 version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in libqt6core6 libqt6widgets6 libqpdf libsqlite3 libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins \
-  qt6-translations-l10n; do
+  qt6-translations-l10n fonts-dejavu-core; do
   grep -q "$dep" <<<"$depends" || fail "Depends non nomina $dep: $depends"
 done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')

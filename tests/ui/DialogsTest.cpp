@@ -193,6 +193,12 @@ TEST_F(TDialogsTest, ImportChecksThePeriodClampsTheYearsAndLogsLineByLine) {
         EXPECT_TRUE(d.buImporta->isDefault());
         EXPECT_TRUE(d.meLog->isReadOnly());
         EXPECT_TRUE(QFontInfo(d.meLog->font()).fixedPitch());
+        // Tab reads the period line by line: from year, month, to year, month.
+        d.cbIRAP->setFocus();
+        for (QWidget* next : std::initializer_list<QWidget*>{d.spAnnoDal, d.cbMeseDal, d.SpAnnoAl, d.cbMeseAl}) {
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+          EXPECT_EQ(QApplication::focusWidget(), next) << next->accessibleName().toStdString();
+        }
 
         // The years: the base year and the one before, nothing else, whatever
         // sets them; typed or moved with the arrows.
