@@ -72,29 +72,38 @@ QString Text(const TClientDataSet& ds, const char* name) {
   return f ? f->AsString() : QString();
 }
 
-using TRule = std::function<std::optional<QString>(TClientDataSet& ds, const TZurCheckedDataSets& all)>;
+// What a rule found: its message, and the field it is about when that is not
+// the field the rule is attached to (the signatory's missing surname is
+// found from the signatory's code).
+struct TRuleFinding {
+  QString message;
+  const char* field = nullptr;
+};
 
-std::optional<QString> RuleSignatory(TClientDataSet& ds, const TZurCheckedDataSets&) {
+using TRule = std::function<std::optional<TRuleFinding>(TClientDataSet& ds, const TZurCheckedDataSets& all)>;
+
+std::optional<TRuleFinding> RuleSignatory(TClientDataSet& ds, const TZurCheckedDataSets&) {
   const QString code = Text(ds, "SIRAPCODFISRAPFIRMATARIO");
-  if (code.isEmpty()) return kMissing + QStringLiteral("Codice fiscale del firmatario");
+  if (code.isEmpty()) return TRuleFinding{kMissing + QStringLiteral("Codice fiscale del firmatario")};
   // An entity's code is eleven digits, more than a 32-bit integer holds.
   const std::optional<double> number = ParseFloat(code);
   if (!number || *number == 0) {
     for (const TMandatory& m : kSignatoryPerson)
-      if (Text(ds, m.field).isEmpty()) return kMissing + Latin(m.description);
+      if (Text(ds, m.field).isEmpty()) return TRuleFinding{kMissing + Latin(m.description), m.field};
     return std::nullopt;
   }
   if (Text(ds, "SIRAPDENFIRMATARIO").isEmpty())
-    return kMissing + QStringLiteral("Denominazione del firmatario");
+    return TRuleFinding{kMissing + QStringLiteral("Denominazione del firmatario"), "SIRAPDENFIRMATARIO"};
   return std::nullopt;
 }
 
-std::optional<QString> RuleIK5(TClientDataSet& ds, const TZurCheckedDataSets&) {
+std::optional<TRuleFinding> RuleIK5(TClientDataSet& ds, const TZurCheckedDataSets&) {
   if (Whole(ds, "FIKVALIRAP1") + Whole(ds, "FIKVALIRAP2") + Whole(ds, "FIKVALIRAP3") -
           Whole(ds, "FIKVALIRAP4") !=
       Whole(ds, "FIKVALIRAP5"))
-    return QStringLiteral(" - Campo errato: IK5 Valore della produzione netta non corrisponde alla somma dei "
-                          "campi (IK1 + IK2 + IK3 - IK4 col.4)");
+    return TRuleFinding{
+        QStringLiteral(" - Campo errato: IK5 Valore della produzione netta non corrisponde alla somma dei "
+                       "campi (IK1 + IK2 + IK3 - IK4 col.4)")};
   return std::nullopt;
 }
 
@@ -102,12 +111,12 @@ std::optional<QString> RuleIK5(TClientDataSet& ds, const TZurCheckedDataSets&) {
 // writes them: their rules compare with IK5 only when a row holds a figure
 // (one carried over from a declaration of an earlier model), since an empty
 // row can never be made to match.
-std::optional<QString> RuleIK27(TClientDataSet& ds, const TZurCheckedDataSets&) {
+std::optional<TRuleFinding> RuleIK27(TClientDataSet& ds, const TZurCheckedDataSets&) {
   const qint64 amount = Whole(ds, "FIKAMMONTARE27");
   if (amount != 0 && amount != Whole(ds, "FIKVALIRAP5"))
-    return QStringLiteral(
-        " - Campo errato: \"Ammontare del valore della produzione di rigo IQ5\" del rigo IQ27 "
-        "deve essere uguale al campo IQ5");
+    return TRuleFinding{
+        QStringLiteral(" - Campo errato: \"Ammontare del valore della produzione di rigo IQ5\" del rigo IQ27 "
+                       "deve essere uguale al campo IQ5")};
   return std::nullopt;
 }
 
@@ -133,7 +142,7 @@ private:
   TBookmark m_mark;
 };
 
-std::optional<QString> RuleBaseImp(TClientDataSet& ds, const TZurCheckedDataSets& all) {
+std::optional<TRuleFinding> RuleBaseImp(TClientDataSet& ds, const TZurCheckedDataSets& all) {
   static const char* const kBases[] = {"FIKBASEIMP37", "FIKBASEIMP38", "FIKBASEIMP39", "FIKBASEIMP40",
                                        "FIKBASEIMP41", "FIKBASEIMP42", "FIKBASEIMP43", "FIKBASEIMP44",
                                        "FIKBASEIMP45", "FIKBASEIMP46", "FIKBASEIMP47"};
@@ -152,8 +161,8 @@ std::optional<QString> RuleBaseImp(TClientDataSet& ds, const TZurCheckedDataSets
   if (!any) return std::nullopt;
   const qint64 ik5 = all[1] && all[1]->Active() ? Whole(*all[1], "FIKVALIRAP5") : 0;
   if (sum != ik5)
-    return QStringLiteral(
-        " - Campo errato: La somma delle basi imponibili non è uguale al valore della produzione netta IQ5");
+    return TRuleFinding{QStringLiteral(
+        " - Campo errato: La somma delle basi imponibili non è uguale al valore della produzione netta IQ5")};
   return std::nullopt;
 }
 
@@ -161,14 +170,15 @@ std::optional<QString> RuleBaseImp(TClientDataSet& ds, const TZurCheckedDataSets
 // regional rows: a tenth would be left out of a file that looks complete.
 constexpr int kMaxRegionalRows = 9;
 
-std::optional<QString> RuleRegionalRows(TClientDataSet& ds, const TZurCheckedDataSets&) {
+std::optional<TRuleFinding> RuleRegionalRows(TClientDataSet& ds, const TZurCheckedDataSets&) {
   if (ds.State() == TDataSetState::Edit || ds.State() == TDataSetState::Insert) ds.Post();
   const int rows = ds.RecordCount();
   if (rows <= kMaxRegionalRows) return std::nullopt;
-  return QStringLiteral(" - Campo errato: Quadro IR, le righe di ripartizione regionale sono %1, il modello "
-                        "ne prevede al massimo %2")
-      .arg(rows)
-      .arg(kMaxRegionalRows);
+  return TRuleFinding{
+      QStringLiteral(" - Campo errato: Quadro IR, le righe di ripartizione regionale sono %1, "
+                     "il modello ne prevede al massimo %2")
+          .arg(rows)
+          .arg(kMaxRegionalRows)};
 }
 
 struct TCrossRule {
@@ -286,8 +296,9 @@ bool CheckDeclarationFindings(std::vector<TZurFinding>& findings, const TZurChec
         if (!Present(*field))
           findings.push_back(FindingOf(dataSet, field->FieldName(), kMissing + Latin(m->description)));
       } else if ((r = FindRule(field->FieldName()))) {
-        if (std::optional<QString> message = r->rule(*ds, dataSets))
-          findings.push_back(FindingOf(dataSet, field->FieldName(), *message));
+        if (std::optional<TRuleFinding> found = r->rule(*ds, dataSets))
+          findings.push_back(
+              FindingOf(dataSet, found->field ? Latin(found->field) : field->FieldName(), found->message));
       }
       if (!rules) continue;
       const TZurBox* box = rules->Find(field->FieldName());

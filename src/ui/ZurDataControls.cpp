@@ -2,6 +2,7 @@
 
 #include "dataset/FieldLabel.h"
 #include "dataset/TypedText.h"
+#include "declaration/ZurBoxRules.h"
 #include "declaration/ZurCatalogue.h"
 #include "platform/Platform.h"
 #include "platform/ZurError.h"
@@ -284,8 +285,23 @@ void TZurDBEdit::Left() {
   }
 }
 
+namespace {
+
+// The characters a box takes: its field's size, and no more than a fiscal
+// code has in a fiscal-code box, unless the field already holds a longer
+// value (shown whole, so that the checks' finding can be read and mended).
+int TypingLimit(const TField& field) {
+  int limit = field.Size();
+  if (const auto rules = CurrentBoxRules())
+    if (const TZurBox* box = rules->Find(field.FieldName()); box && box->format == TZurBoxFormat::FiscalCode)
+      limit = std::min(limit, std::max(16, int(field.AsString().size())));
+  return limit;
+}
+
+} // namespace
+
 void TZurDBEdit::Show(const TField* field) {
-  if (field && field->DataType() == TFieldType::String && field->Size() > 0) setMaxLength(field->Size());
+  if (field && field->DataType() == TFieldType::String && field->Size() > 0) setMaxLength(TypingLimit(*field));
   if (field) InstallNumberValidator(field);
   const QString text = field ? field->AsString() : QString();
   if (text != this->text()) setText(text);

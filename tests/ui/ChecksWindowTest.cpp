@@ -151,3 +151,54 @@ TEST_F(TMainWindowTest, ComputedBoxesFormatWarningsAndFindingsLeadingToTheirBoxe
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(platform.FindingsWindow(), nullptr);
 }
+
+// Every finding of a save leads to the box of the field it is about (the
+// signatory's missing surname to the surname, not to the code it was found
+// from), and moving there changes nothing: the sex stays unset.
+TEST_F(TMainWindowTest, EveryFindingLeadsToTheBoxOfItsFieldAndGoingThereChangesNothing) {
+  platform.AnswerInput(Q(kSchool));
+  TfmZurMain* w = Start();
+  ASSERT_NE(w, nullptr);
+  QApplication::setActiveWindow(w);
+  TClientDataSet& cover = Dati().cdsFrontespizio;
+  cover.Edit();
+  for (const char* name : {"SIRAPDENOM", "SIRAPSTATO", "SIRAPNATURAGIURIDICA", "SIRAPSITUAZIONE", "SIRAPCODCARICA",
+                           "LIRAPSESSO", "SIRAPCOGNOME", "SIRAPNOME"})
+    cover.FieldByName(Q(name)).SetAsString(QString());
+  cover.FieldByName(Q("SIRAPCODFISRAPFIRMATARIO")).SetAsString(Q("RSSMRA80A01H501U"));
+  cover.Post();
+
+  // A fiscal-code box takes sixteen characters, whatever its field could hold.
+  auto* code = dynamic_cast<QLineEdit*>(w->frZurFrontespizio1->Control(Q("SIRAPCODFISRAPFIRMATARIO")));
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(code->maxLength(), 16);
+
+  platform.Clear();
+  w->Save();
+  const std::vector<TZurFinding> findings = Dati().LastFindings();
+  TfmZurInfo* info = platform.FindingsWindow();
+  ASSERT_NE(info, nullptr);
+  int surname = -1, sex = -1;
+  for (int i = 0; i < int(findings.size()); ++i) {
+    const TZurFinding& f = findings[size_t(i)];
+    if (f.message.contains(Q("Cognome del firmatario"))) surname = i;
+    if (f.field == Q("LIRAPSESSO")) sex = i;
+    if (f.field.isEmpty()) continue;
+    ASSERT_TRUE(info->GoToFinding(i)) << f.message.toStdString();
+    QWidget* box = nullptr;
+    for (QWidget* candidate : {w->frZurFrontespizio1->Control(f.field), w->frZurQuadroIK1->Control(f.field),
+                               w->frZurQuadroIR1->Control(f.field), w->frZurQuadroIRVar1->Control(f.field),
+                               w->frZurQuadroRX1->Control(f.field)})
+      if (candidate) box = candidate;
+    ASSERT_NE(box, nullptr) << f.field.toStdString();
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && (focused == box || box->isAncestorOf(focused)))
+        << f.message.toStdString() << " -> " << (focused ? focused->objectName().toStdString() : "nessuno");
+  }
+  ASSERT_GE(surname, 0) << platform.infos[0].join(u'\n').toStdString();
+  EXPECT_EQ(findings[size_t(surname)].field, Q("SIRAPCOGNOME"));
+  EXPECT_EQ(findings[size_t(surname)].caption, Q("Cognome"));
+  ASSERT_GE(sex, 0);
+  EXPECT_TRUE(cover.FieldByName(Q("LIRAPSESSO")).AsString().isEmpty());
+  info->close();
+}
