@@ -61,9 +61,12 @@ TEST(LayoutTools, DatasetXmlIsReadBackWithTheTypesAndWidthsOfTheNames) {
     const TDataPacketField& got = packet.fields[i];
     EXPECT_EQ(got.name, Q(expected[i].name));
     EXPECT_EQ(got.type, expected[i].type) << expected[i].name;
-    if (expected[i].type == TFieldType::String || expected[i].type == TFieldType::Amount)
+    if (expected[i].type == TFieldType::String || expected[i].type == TFieldType::Amount) {
       EXPECT_EQ(got.size, expected[i].size) << expected[i].name;
-    if (expected[i].type == TFieldType::Amount) EXPECT_EQ(got.precision, expected[i].precision);
+    }
+    if (expected[i].type == TFieldType::Amount) {
+      EXPECT_EQ(got.precision, expected[i].precision);
+    }
   }
   EXPECT_TRUE(packet.rows.empty());
 
