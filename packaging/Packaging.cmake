@@ -6,7 +6,13 @@
 #   <prefix>/share/applications/, icons/hicolor/, metainfo/, man/man1/, doc/zur24/
 
 set(ZUR_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
-set(ZUR_APPSTREAM_ID it.nymsoftware.zur24)
+# Who distributes the package: whoever builds it for the schools names
+# itself here (cmake -DZUR_PACKAGE_VENDOR=... -DZUR_PACKAGE_CONTACT="Name <mail>"
+# -DZUR_APPSTREAM_ID=its.reverse.domain.zur24); the defaults name the program
+# only, so that no package claims a distributor it does not have.
+set(ZUR_PACKAGE_VENDOR "zur24" CACHE STRING "Distributor named in the package and the software centres")
+set(ZUR_PACKAGE_CONTACT "zur24 <zur24@example.org>" CACHE STRING "Maintainer of the Debian package")
+set(ZUR_APPSTREAM_ID org.example.zur24 CACHE STRING "AppStream id (reverse domain of the distributor)")
 
 # The menu entry, its icon in every size a desktop asks for, and the
 # software centres' description.
@@ -16,7 +22,8 @@ foreach(size 16 32 48 64 128 256)
   install(FILES ${ZUR_PACKAGING_DIR}/icons/zur24-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME zur24.png)
 endforeach()
-install(FILES ${ZUR_PACKAGING_DIR}/zur24.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+configure_file(${ZUR_PACKAGING_DIR}/zur24.metainfo.xml ${CMAKE_BINARY_DIR}/packaging/zur24.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/zur24.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         RENAME ${ZUR_APPSTREAM_ID}.metainfo.xml)
 
 # A new installation shows its release notes once to each user.
@@ -53,8 +60,8 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zur24)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Nym Software S.r.l.")
-set(CPACK_PACKAGE_CONTACT "Nym Software S.r.l. <zur24@nymsoftware.it>")
+set(CPACK_PACKAGE_VENDOR "${ZUR_PACKAGE_VENDOR}")
+set(CPACK_PACKAGE_CONTACT "${ZUR_PACKAGE_CONTACT}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

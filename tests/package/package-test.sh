@@ -45,7 +45,7 @@ for f in ./usr/bin/zur24 ./usr/bin/zur24-cli ./usr/share/zur24/etc/qen/qen_Query
   ./usr/share/zur24/USR/FR2024/Res/Modello/Frontespizio.xml ./usr/share/zur24/USR/FR2024/Res/IRAP_istr.pdf \
   ./usr/share/zur24/USR/FR2024/Res/NoteAgg/news.pdf ./usr/share/zur24/USR/FR2024/Res/NoteAgg/Check.txt \
   ./usr/share/applications/zur24.desktop ./usr/share/icons/hicolor/scalable/apps/zur24.svg \
-  ./usr/share/icons/hicolor/48x48/apps/zur24.png ./usr/share/metainfo/it.nymsoftware.zur24.metainfo.xml \
+  ./usr/share/icons/hicolor/48x48/apps/zur24.png ./usr/share/metainfo/org.example.zur24.metainfo.xml \
   ./usr/share/man/man1/zur24.1.gz ./usr/share/man/man1/zur24-cli.1.gz ./usr/share/doc/zur24/copyright \
   ./usr/share/doc/zur24/changelog.gz; do
   grep -qxF "$f" <<<"$contents" || fail "manca $f nel pacchetto"
@@ -61,7 +61,7 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$work/zur24.desktop" || fail "voce di menu non valida"
 fi
 if command -v appstreamcli >/dev/null; then
-  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/metainfo/it.nymsoftware.zur24.metainfo.xml >"$work/meta.xml"
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/metainfo/org.example.zur24.metainfo.xml >"$work/meta.xml"
   appstreamcli validate --no-net "$work/meta.xml" || fail "metainfo non valido"
 fi
 
