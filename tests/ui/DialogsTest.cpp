@@ -194,7 +194,9 @@ TEST_F(TDialogsTest, ImportChecksThePeriodClampsTheYearsAndLogsLineByLine) {
         EXPECT_TRUE(d.meLog->isReadOnly());
         EXPECT_TRUE(QFontInfo(d.meLog->font()).fixedPitch());
         // Tab reads the period line by line: from year, month, to year, month.
+        QApplication::setActiveWindow(&d);
         d.cbIRAP->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.cbIRAP->hasFocus(); }));
         for (QWidget* next : std::initializer_list<QWidget*>{d.spAnnoDal, d.cbMeseDal, d.SpAnnoAl, d.cbMeseAl}) {
           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
           EXPECT_EQ(QApplication::focusWidget(), next) << next->accessibleName().toStdString();
