@@ -192,10 +192,11 @@ void TVxSQLConnection::ExecOrThrow(const QString& sql) {
   if (!q.exec(sql)) throw EZurError(DriverMessage(q.lastError()), EZurError::Kind::Database);
 }
 
-void TVxSQLConnection::BeginTransaction() {
+void TVxSQLConnection::BeginTransaction(TTransactionMode mode) {
   ZurAssert(Connected(), QStringLiteral("Connessione al database non aperta."));
   ZurAssert(!InTransaction(), QStringLiteral("Transazione già attiva sulla connessione."));
-  ExecOrThrow(m_dialect.BeginTransactionSql());
+  ExecOrThrow(mode == TTransactionMode::Read ? m_dialect.BeginReadTransactionSql()
+                                             : m_dialect.BeginTransactionSql());
   m_inTransaction = true;
 }
 

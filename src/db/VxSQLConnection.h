@@ -72,7 +72,7 @@ public:
   void DropKeptStatement(const QString& driverText);
 
   // Used by TVxTransaction; each throws EZurError(Database) on failure.
-  void BeginTransaction();
+  void BeginTransaction(TTransactionMode mode = TTransactionMode::Write);
   void CommitTransaction();
   void RollbackTransaction();
 

@@ -557,6 +557,7 @@ void TNymDBCds::ReadTaxpayerRows(TClientDataSet& into, const QString& tableName,
     DiscardLoaded(into);
     throw;
   }
+  if (m_taxpayerRowsObserver) m_taxpayerRowsObserver(tableName);
 }
 
 qint64 TNymDBCds::CountStoredRows(const QString& tableName) {
