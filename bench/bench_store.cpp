@@ -9,7 +9,8 @@
 //   declaration's version raised          <= 1.2 x five saves of their own,
 //                                               measured in the same run
 //   peak resident memory with the 1,000 declarations loaded <= 200 MB
-//   reading one declaration's rows of the five datasets      <= 1.5 x the same
+//   reading one declaration's rows of the five datasets, in one read
+//   transaction                                              <= 1.5 x the same
 //                                               statements run through the
 //                                               SQLite C API, every column of
 //                                               every row read, in the same run
@@ -523,8 +524,9 @@ private:
   std::vector<sqlite3_stmt*> m_statements;
 };
 
-// One declaration read as the program reads it when it is opened, against
-// the same statements through the C API, alternately in the same run.
+// One declaration read as the program reads it when it is opened (the five
+// tables in one read transaction), against the same statements through the
+// C API, alternately in the same run.
 void BM_ReadOneDeclarationRatio(benchmark::State& state) {
   TBenchDatabase& db = Database(int(state.range(0)));
   auto store = Store(db);
@@ -540,9 +542,12 @@ void BM_ReadOneDeclarationRatio(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(direct.Read(db, afiId));
     const auto t1 = std::chrono::steady_clock::now();
-    for (size_t k = 0; k < db.StructureList().size(); ++k) {
-      store->ReadTaxpayerRows(*into[k], db.StructureList()[k].table, afiId);
-      if (into[k]->RecordCount() != 1) qFatal("declaration %d not read", afiId);
+    {
+      TNymDBCds::TReading reading(*store);
+      for (size_t k = 0; k < db.StructureList().size(); ++k) {
+        store->ReadTaxpayerRows(*into[k], db.StructureList()[k].table, afiId);
+        if (into[k]->RecordCount() != 1) qFatal("declaration %d not read", afiId);
+      }
     }
     const auto t2 = std::chrono::steady_clock::now();
     capi += Seconds(t1 - t0);
@@ -555,9 +560,9 @@ void BM_ReadOneDeclarationRatio(benchmark::State& state) {
   state.SetLabel("budget: ratio <= 1.5");
 }
 
-// Reloading one declaration (its five datasets read and put in place of
-// what the loaded datasets hold) against loading every declaration, in the
-// same run.
+// Reloading one declaration (its five datasets read in one read transaction
+// and put in place of what the loaded datasets hold) against loading every
+// declaration, in the same run.
 void BM_ReloadRatio(benchmark::State& state) {
   TBenchDatabase& db = Database(int(state.range(0)));
   auto store = Store(db);
@@ -571,10 +576,13 @@ void BM_ReloadRatio(benchmark::State& state) {
     TDataSets sets = LoadAll(db, *store);
     const auto t1 = std::chrono::steady_clock::now();
     const int afiId = 1 + (n++ * 37) % db.Declarations();
-    for (size_t k = 0; k < sets.size(); ++k) {
-      store->ReadTaxpayerRows(*into[k], db.StructureList()[k].table, afiId);
-      sets[k]->ReplaceRecords(QStringLiteral("IAFIID"), afiId, *into[k]);
+    {
+      TNymDBCds::TReading reading(*store);
+      for (size_t k = 0; k < sets.size(); ++k)
+        store->ReadTaxpayerRows(*into[k], db.StructureList()[k].table, afiId);
     }
+    for (size_t k = 0; k < sets.size(); ++k)
+      sets[k]->ReplaceRecords(QStringLiteral("IAFIID"), afiId, *into[k]);
     const auto t2 = std::chrono::steady_clock::now();
     load += Seconds(t1 - t0);
     reload += Seconds(t2 - t1);
