@@ -243,14 +243,13 @@ private:
   TClientDataSet& m_dataSet;
 };
 
-// The load statement runs on a bare forward-only QSqlQuery: it is the one hot
-// path of the store (half a million rows for a school's declarations), and
-// reading only the columns a row needs, by index, keeps it close to the cost
-// of fetching the rows at all.
-// columnOf gives the index of a column of the statement by its name in lower
-// case, -1 when the statement lacks it.
-// TRows gives Next() (false after the last row, throwing when the fetch
-// breaks off), IsNull(column) and Value(column).
+// Makes the dataset's records of the rows a load statement has found. It is
+// the one hot path of the store (half a million rows for a school's
+// declarations): reading only the columns a row needs, by index, keeps it
+// close to the cost of fetching the rows at all. TRows gives Next() (false
+// after the last row, throwing when the fetch breaks off), IsNull(column) and
+// Value(column); columnOf the index of a column by its name in lower case,
+// -1 when the statement lacks it.
 template <typename TRows>
 void ReadRowsFrom(TRows& q, TClientDataSet& dataSet, const QString& tableName, const TCdsParams& params,
                   const std::function<int(const QString&)>& columnOf,
@@ -282,7 +281,8 @@ QVariant LoadParameter(const QString& name, const TCdsParams& params, const QStr
   return {};
 }
 
-// Every taxpayer's rows of a table, or only those of the named fields.
+// Every taxpayer's rows of a table, or only those of the named fields, on a
+// bare forward-only QSqlQuery.
 void ReadRows(TVxSQLConnection& connection, TClientDataSet& dataSet, const QString& tableName,
               const TCdsParams& params, const QString& program, int year, int month,
               const std::function<void(qint64)>& observer, const QStringList& onlyFields = {}) {
@@ -321,19 +321,30 @@ struct TTaxpayerRowsSql {
   QStringList columns; // lower case, in the order of the statement
 };
 
-TTaxpayerRowsSql TaxpayerRowsSql(const TSqlDialect& dialect, const TCdsParams& params) {
+// The columns of tafi_anafiscale are those the map gives a field of the
+// structure (ReadRowsFrom reads no other); one that the table lacks is
+// named, as the load names it, rather than left to fail as a statement the
+// database refuses.
+TTaxpayerRowsSql TaxpayerRowsSql(TVxSQLConnection& connection, TClientDataSet& shape,
+                                 const TCdsParams& params, const QString& tableName) {
   TTaxpayerRowsSql out;
   out.columns = {Q("sfisfieldname"), Q("ifisrigo"),  Q("iafiid"),   Q("sfisvalue"),
                  Q("ifisvalue"),     Q("ffisvalue"), Q("dfisvalue")};
+  const QSqlRecord taxpayer = connection.Database().record(Q("tafi_anafiscale"));
   QString mapped;
   for (const TMapEntry& e : params.map) {
     if (e.group || out.columns.contains(e.column)) continue;
+    const TField* f = shape.FindField(e.fieldPart);
+    if (!f || f->Calculated()) continue;
+    if (ColumnIndex(taxpayer, e.column) < 0)
+      throw EZurError(QStringLiteral("Mappa dei campi di %1 non valida: la colonna %2 non esiste.")
+                          .arg(tableName, e.column));
     // A plain identifier (ParseFieldMap), so it can stand in the text.
     mapped += Q(", afi.") + e.column;
     out.columns << e.column;
   }
-  out.parsed =
-      ParseNamedParameters(Q(dialect.IsSQLite() ? kLoadTaxpayerRowsSqlite : kLoadTaxpayerRowsPg).arg(mapped));
+  out.parsed = ParseNamedParameters(
+      Q(connection.Dialect().IsSQLite() ? kLoadTaxpayerRowsSqlite : kLoadTaxpayerRowsPg).arg(mapped));
   return out;
 }
 
@@ -540,16 +551,7 @@ void TNymDBCds::ReadTaxpayerRows(TClientDataSet& into, const QString& tableName,
     }
     into.EmptyDataSet();
     std::optional<TTaxpayerRowsSql>& sql = structure.sql[connection.Dialect().IsSQLite() ? 0 : 1];
-    if (!sql) {
-      // A map naming a column the table lacks would otherwise fail as a
-      // statement the database refuses.
-      const QSqlRecord taxpayer = connection.Database().record(Q("tafi_anafiscale"));
-      for (const TMapEntry& e : structure.params.map)
-        if (!e.group && ColumnIndex(taxpayer, e.column) < 0)
-          throw EZurError(QStringLiteral("Mappa dei campi di %1 non valida: la colonna %2 non esiste.")
-                              .arg(tableName, e.column));
-      sql = TaxpayerRowsSql(connection.Dialect(), structure.params);
-    }
+    if (!sql) sql = TaxpayerRowsSql(connection, structure.shape, structure.params, tableName);
     ReadOneTaxpayer(connection, into, tableName, structure.params, *sql, m_program, m_year, m_month, afiId);
     into.MergeChangeLog();
     into.First();

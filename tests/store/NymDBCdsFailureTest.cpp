@@ -444,5 +444,32 @@ TEST_P(TStoreBadValueTest, AStructureBlobThatIsNoDatasetIsNamed) {
   EXPECT_FALSE(ds.Active());
 }
 
+// A field map naming a column that tafi_anafiscale lacks is named alike by
+// the load and by the read of one taxpayer entry, which builds its statement
+// from the map; nothing is read.
+TEST_P(TStoreBadValueTest, AMapColumnTheTaxpayerTableLacksIsNamedByBothReads) {
+  Structure("TGUASTO", {{"SCODICE", TFieldType::String, 20}, {"IFISRIGO", TFieldType::Integer}}, false, true,
+            "scolonnamancante=SCODICE");
+  Exec(Q(
+      "INSERT INTO tcrf_crofiscale (icrfid, icrfanno, icrfmese, scrfprogramma) VALUES (5, 2024, 0, 'zur')"));
+  Exec(Q("INSERT INTO tfis_datifiscali (icdsid, icrfid, iafiid, ifisrigo, sfisfieldname, sfisvalue) "
+         "SELECT icdsid, 5, 77, 1, 'SCODICE', 'A1' FROM tcds_struttura WHERE scdsnome = 'tguasto'"));
+  const QString expected =
+      Q("Mappa dei campi di TGUASTO non valida: la colonna scolonnamancante non esiste.");
+  TClientDataSet ds;
+  for (bool one : {false, true}) {
+    try {
+      if (one)
+        store->ReadTaxpayerRows(ds, Q("TGUASTO"), 77);
+      else
+        store->Load(ds, Q("TGUASTO"));
+      ADD_FAILURE() << "read with a broken map";
+    } catch (const EZurError& e) {
+      EXPECT_EQ(e.message(), expected) << (one ? "one entry" : "load");
+    }
+    EXPECT_FALSE(ds.Active());
+  }
+}
+
 ZUR_INSTANTIATE_ENGINES(TStoreFailureTest);
 ZUR_INSTANTIATE_ENGINES(TStoreBadValueTest);
