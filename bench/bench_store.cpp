@@ -9,7 +9,8 @@
 //   declaration's version raised          <= 1.2 x five saves of their own,
 //                                               measured in the same run
 //   peak resident memory with the 1,000 declarations loaded <= 200 MB
-//   reading one declaration's rows of the five datasets      <= 1.5 x the same
+//   reading one declaration's rows of the five datasets, in one read
+//   transaction                                              <= 1.5 x the same
 //                                               statements run through the
 //                                               SQLite C API, every column of
 //                                               every row read, in the same run
@@ -442,49 +443,73 @@ void BM_SaveOneTransactionRatio(benchmark::State& state) {
   state.SetLabel("budget: ratio <= 1.2");
 }
 
-// The statement the store reads one taxpayer entry's rows with.
+// The statement the store reads one taxpayer entry's rows with: the columns
+// the rows are made of and, after them, the columns of tafi_anafiscale that
+// the structure's field map names (%1).
 const char* const kLoadTaxpayerRows =
-    "SELECT crf.*, afi.*, fis.sFisFieldName, fis.iFisRigo, fis.iFisValue, fis.fFisValue, fis.sFisValue, "
-    "fis.dFisValue FROM tfis_datifiscali fis INDEXED BY ix_fis_anafiscale INNER JOIN tcrf_crofiscale crf ON "
+    "SELECT fis.sFisFieldName, fis.iFisRigo, afi.iafiid, fis.sFisValue, fis.iFisValue, fis.fFisValue, "
+    "fis.dFisValue%1 FROM tfis_datifiscali fis INDEXED BY ix_fis_anafiscale INNER JOIN tcrf_crofiscale crf "
+    "ON "
     "crf.icrfid = fis.icrfid LEFT JOIN tafi_anafiscale afi ON afi.iafiid = fis.iafiid WHERE fis.iafiid = ?1 "
-    "AND "
-    "fis.icdsid = ?2 AND COALESCE(crf.icrfanno, 0) = 2024 AND (COALESCE(crf.icrfmese, 0) = 0 OR 0 = -1) "
+    "AND fis.icdsid = ?2 AND COALESCE(crf.icrfanno, 0) = 2024 AND (COALESCE(crf.icrfmese, 0) = 0 OR 0 = -1) "
     "AND Lower(crf.scrfprogramma) = 'zur' ORDER BY fis.ifisrigo";
+
+QString TaxpayerRowsText(const TBenchStructure& s) {
+  QStringList columns;
+  QString mapped;
+  for (const QString& entry : s.map.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    const QStringList parts = entry.split(QLatin1Char('='));
+    const QString column = parts.value(0).trimmed().toLower();
+    if (parts.value(1).contains(QLatin1Char('+')) || columns.contains(column) ||
+        column == QLatin1String("iafiid"))
+      continue;
+    columns << column;
+    mapped += QStringLiteral(", afi.") + column;
+  }
+  return QString::fromLatin1(kLoadTaxpayerRows).arg(mapped);
+}
 
 // One declaration's rows of the five datasets through the SQLite C API,
 // every column of every row read; the statements are prepared once.
 class TCApiReader {
 public:
-  explicit TCApiReader(const QString& file) {
+  TCApiReader(const QString& file, const std::vector<TBenchStructure>& structures) {
     if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
       qFatal("sqlite3_open_v2: %s", sqlite3_errmsg(m_db));
-    if (sqlite3_prepare_v2(m_db, kLoadTaxpayerRows, -1, &m_statement, nullptr) != SQLITE_OK)
-      qFatal("sqlite3_prepare_v2: %s", sqlite3_errmsg(m_db));
+    for (const TBenchStructure& s : structures) {
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(m_db, TaxpayerRowsText(s).toUtf8().constData(), -1, &statement, nullptr) !=
+          SQLITE_OK)
+        qFatal("sqlite3_prepare_v2: %s", sqlite3_errmsg(m_db));
+      m_statements.push_back(statement);
+    }
   }
   ~TCApiReader() {
-    sqlite3_finalize(m_statement);
+    for (sqlite3_stmt* statement : m_statements)
+      sqlite3_finalize(statement);
     sqlite3_close(m_db);
   }
   qint64 Read(const TBenchDatabase& db, int afiId) {
     qint64 values = 0;
-    for (const TBenchStructure& s : db.StructureList()) {
-      sqlite3_reset(m_statement);
-      sqlite3_bind_int64(m_statement, 1, afiId);
-      sqlite3_bind_int64(m_statement, 2, s.id);
-      while (sqlite3_step(m_statement) == SQLITE_ROW) {
-        const int columns = sqlite3_column_count(m_statement);
+    for (size_t k = 0; k < db.StructureList().size(); ++k) {
+      sqlite3_stmt* statement = m_statements[k];
+      sqlite3_reset(statement);
+      sqlite3_bind_int64(statement, 1, afiId);
+      sqlite3_bind_int64(statement, 2, db.StructureList()[k].id);
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(statement);
         for (int c = 0; c < columns; ++c) {
-          switch (sqlite3_column_type(m_statement, c)) {
+          switch (sqlite3_column_type(statement, c)) {
           case SQLITE_INTEGER:
-            benchmark::DoNotOptimize(sqlite3_column_int64(m_statement, c));
+            benchmark::DoNotOptimize(sqlite3_column_int64(statement, c));
             break;
           case SQLITE_FLOAT:
-            benchmark::DoNotOptimize(sqlite3_column_double(m_statement, c));
+            benchmark::DoNotOptimize(sqlite3_column_double(statement, c));
             break;
           case SQLITE_NULL:
             break;
           default:
-            benchmark::DoNotOptimize(sqlite3_column_text(m_statement, c));
+            benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
             break;
           }
         }
@@ -496,15 +521,16 @@ public:
 
 private:
   sqlite3* m_db = nullptr;
-  sqlite3_stmt* m_statement = nullptr;
+  std::vector<sqlite3_stmt*> m_statements;
 };
 
-// One declaration read as the program reads it when it is opened, against
-// the same statements through the C API, alternately in the same run.
+// One declaration read as the program reads it when it is opened (the five
+// tables in one read transaction), against the same statements through the
+// C API, alternately in the same run.
 void BM_ReadOneDeclarationRatio(benchmark::State& state) {
   TBenchDatabase& db = Database(int(state.range(0)));
   auto store = Store(db);
-  TCApiReader direct(db.File());
+  TCApiReader direct(db.File(), db.StructureList());
   // Read into the same datasets each time, as the program does.
   TDataSets into;
   for (size_t k = 0; k < db.StructureList().size(); ++k)
@@ -516,9 +542,12 @@ void BM_ReadOneDeclarationRatio(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(direct.Read(db, afiId));
     const auto t1 = std::chrono::steady_clock::now();
-    for (size_t k = 0; k < db.StructureList().size(); ++k) {
-      store->ReadTaxpayerRows(*into[k], db.StructureList()[k].table, afiId);
-      if (into[k]->RecordCount() != 1) qFatal("declaration %d not read", afiId);
+    {
+      TNymDBCds::TReading reading(*store);
+      for (size_t k = 0; k < db.StructureList().size(); ++k) {
+        store->ReadTaxpayerRows(*into[k], db.StructureList()[k].table, afiId);
+        if (into[k]->RecordCount() != 1) qFatal("declaration %d not read", afiId);
+      }
     }
     const auto t2 = std::chrono::steady_clock::now();
     capi += Seconds(t1 - t0);
@@ -531,9 +560,9 @@ void BM_ReadOneDeclarationRatio(benchmark::State& state) {
   state.SetLabel("budget: ratio <= 1.5");
 }
 
-// Reloading one declaration (its five datasets read and put in place of
-// what the loaded datasets hold) against loading every declaration, in the
-// same run.
+// Reloading one declaration (its five datasets read in one read transaction
+// and put in place of what the loaded datasets hold) against loading every
+// declaration, in the same run.
 void BM_ReloadRatio(benchmark::State& state) {
   TBenchDatabase& db = Database(int(state.range(0)));
   auto store = Store(db);
@@ -547,10 +576,13 @@ void BM_ReloadRatio(benchmark::State& state) {
     TDataSets sets = LoadAll(db, *store);
     const auto t1 = std::chrono::steady_clock::now();
     const int afiId = 1 + (n++ * 37) % db.Declarations();
-    for (size_t k = 0; k < sets.size(); ++k) {
-      store->ReadTaxpayerRows(*into[k], db.StructureList()[k].table, afiId);
-      sets[k]->ReplaceRecords(QStringLiteral("IAFIID"), afiId, *into[k]);
+    {
+      TNymDBCds::TReading reading(*store);
+      for (size_t k = 0; k < sets.size(); ++k)
+        store->ReadTaxpayerRows(*into[k], db.StructureList()[k].table, afiId);
     }
+    for (size_t k = 0; k < sets.size(); ++k)
+      sets[k]->ReplaceRecords(QStringLiteral("IAFIID"), afiId, *into[k]);
     const auto t2 = std::chrono::steady_clock::now();
     load += Seconds(t1 - t0);
     reload += Seconds(t2 - t1);

@@ -137,6 +137,11 @@ QString TSqlDialect::BeginTransactionSql() const {
   return IsSQLite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
 }
 
+QString TSqlDialect::BeginReadTransactionSql() const {
+  return IsSQLite() ? QStringLiteral("BEGIN DEFERRED")
+                    : QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
+}
+
 QVariant TSqlDialect::DateValue(const QDate& date) const {
   if (!date.isValid()) return NullValue(TZurFieldType::Date);
   if (IsSQLite()) return date.toString(Qt::ISODate);

@@ -11,6 +11,10 @@
 // Every difference between SQLite and PostgreSQL that the program knows of
 // lives here, so that schema, statements and bindings stay engine-neutral.
 
+// What a transaction is for: writing (the write lock taken at its start on
+// SQLite) or reading one state of the database (BeginReadTransactionSql).
+enum class TTransactionMode { Write, Read };
+
 enum class TSqlEngine { SQLite, PostgreSQL };
 
 // Value types that a statement parameter or a column declaration can take.
@@ -71,6 +75,12 @@ public:
   // that later needs to write can fail at once with "database is locked"
   // when another program wrote meanwhile, even with a busy timeout.
   QString BeginTransactionSql() const;
+  // Readers that must see one state of the database through several
+  // statements: on SQLite a deferred transaction, whose read lock keeps
+  // writers from committing until it ends; on PostgreSQL a read-only
+  // transaction at REPEATABLE READ, whose statements all see the snapshot of
+  // its first one, whatever other sessions commit meanwhile.
+  QString BeginReadTransactionSql() const;
 
   // Bindable values. Dates travel as ISO text on SQLite, which has no date
   // type, so that comparisons and ordering on the text stay chronological.

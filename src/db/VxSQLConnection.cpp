@@ -1,5 +1,6 @@
 #include "db/VxSQLConnection.h"
 
+#include "db/KeptStatement.h"
 #include "db/SqliteExtensions.h"
 #include "db/ZurDbError.h"
 #include "platform/ZurError.h"
@@ -146,7 +147,26 @@ void TVxSQLConnection::SetBusyTimeoutMs(int milliseconds) {
   ExecOrThrow(QStringLiteral("SET lock_timeout = %1").arg(m_busyTimeoutMs));
 }
 
+TKeptStatement& TVxSQLConnection::KeptStatement(const QString& driverText) {
+  if (const auto found = m_keptStatements.find(driverText); found != m_keptStatements.end())
+    return *found->second;
+  if (!Connected())
+    throw EZurError(QStringLiteral("Connessione al database non aperta."), EZurError::Kind::Database);
+  std::unique_ptr<TKeptStatement> statement = TKeptStatement::Prepare(Database(), m_dialect, driverText);
+  return *m_keptStatements.emplace(driverText, std::move(statement)).first->second;
+}
+
+void TVxSQLConnection::DropKeptStatement(const QString& driverText) {
+  const auto found = m_keptStatements.find(driverText);
+  if (found == m_keptStatements.end()) return;
+  std::unique_ptr<TKeptStatement> statement = std::move(found->second);
+  m_keptStatements.erase(found);
+  if (!m_dialect.IsSQLite() && InTransaction()) KeepUntilTransactionEnds(statement->TakeQuery());
+}
+
 void TVxSQLConnection::Close() {
+  // Every statement goes before the session it was prepared in.
+  m_keptStatements.clear();
   m_failedStatements.clear();
   if (m_connectionName.isEmpty()) return;
   {
@@ -172,10 +192,11 @@ void TVxSQLConnection::ExecOrThrow(const QString& sql) {
   if (!q.exec(sql)) throw EZurError(DriverMessage(q.lastError()), EZurError::Kind::Database);
 }
 
-void TVxSQLConnection::BeginTransaction() {
+void TVxSQLConnection::BeginTransaction(TTransactionMode mode) {
   ZurAssert(Connected(), QStringLiteral("Connessione al database non aperta."));
   ZurAssert(!InTransaction(), QStringLiteral("Transazione già attiva sulla connessione."));
-  ExecOrThrow(m_dialect.BeginTransactionSql());
+  ExecOrThrow(mode == TTransactionMode::Read ? m_dialect.BeginReadTransactionSql()
+                                             : m_dialect.BeginTransactionSql());
   m_inTransaction = true;
 }
 

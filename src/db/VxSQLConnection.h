@@ -4,10 +4,12 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <map>
 #include <memory>
 #include <vector>
 
 class QSqlQuery;
+class TKeptStatement;
 
 // One connection to the family database, SQLite file or PostgreSQL server.
 // Query objects (TZurQuery), transactions (TVxTransaction) and GenerateID work
@@ -56,8 +58,21 @@ public:
   // error output. Used by TZurQuery.
   void KeepUntilTransactionEnds(std::unique_ptr<QSqlQuery> query);
 
+  // A statement the connection keeps prepared for a caller that runs it again
+  // and again (the store reads each declaration's rows with a few of them):
+  // prepared at its first use, then handed out again for the same driver
+  // text until Close, which drops it before the session ends, so that no
+  // prepared statement outlives the session it was prepared in and a
+  // connection opened again prepares afresh. The caller binds, runs and reads
+  // it, and ends every use with Finish(), so that an SQLite statement left
+  // halfway holds no read lock; after a failure it calls DropKeptStatement,
+  // and the next use prepares again. Throws EZurError(Database) when the
+  // connection is not open or the engine refuses the text (nothing is kept).
+  TKeptStatement& KeptStatement(const QString& driverText);
+  void DropKeptStatement(const QString& driverText);
+
   // Used by TVxTransaction; each throws EZurError(Database) on failure.
-  void BeginTransaction();
+  void BeginTransaction(TTransactionMode mode = TTransactionMode::Write);
   void CommitTransaction();
   void RollbackTransaction();
 
@@ -83,4 +98,5 @@ private:
   bool m_inTransaction = false;
   int m_busyTimeoutMs = BusyTimeoutMs;
   std::vector<std::unique_ptr<QSqlQuery>> m_failedStatements;
+  std::map<QString, std::unique_ptr<TKeptStatement>> m_keptStatements;
 };

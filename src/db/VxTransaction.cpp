@@ -3,7 +3,8 @@
 #include "db/VxSQLConnection.h"
 #include "platform/ZurError.h"
 
-TVxTransaction::TVxTransaction(TVxSQLConnection& connection) : m_connection(connection) {}
+TVxTransaction::TVxTransaction(TVxSQLConnection& connection, TTransactionMode mode)
+    : m_connection(connection), m_mode(mode) {}
 
 TVxTransaction::~TVxTransaction() {
   if (!m_active) return;
@@ -17,7 +18,7 @@ TVxTransaction::~TVxTransaction() {
 
 void TVxTransaction::StartTransaction() {
   ZurAssert(!m_active, QStringLiteral("Transazione già avviata."));
-  m_connection.BeginTransaction();
+  m_connection.BeginTransaction(m_mode);
   m_active = true;
 }
 

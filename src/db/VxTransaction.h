@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/SqlDialect.h"
+
 class TVxSQLConnection;
 
 // A transaction on a connection, begun explicitly and ended by Commit or
@@ -11,7 +13,9 @@ class TVxSQLConnection;
 // (Kind::Assertion).
 class TVxTransaction {
 public:
-  explicit TVxTransaction(TVxSQLConnection& connection);
+  // A Read transaction only reads, and sees one state of the database
+  // (TSqlDialect::BeginReadTransactionSql).
+  explicit TVxTransaction(TVxSQLConnection& connection, TTransactionMode mode = TTransactionMode::Write);
   ~TVxTransaction();
   TVxTransaction(const TVxTransaction&) = delete;
   TVxTransaction& operator=(const TVxTransaction&) = delete;
@@ -28,5 +32,6 @@ public:
 
 private:
   TVxSQLConnection& m_connection;
+  TTransactionMode m_mode;
   bool m_active = false;
 };

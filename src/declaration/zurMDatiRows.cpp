@@ -87,20 +87,24 @@ bool TdmZurDati::ReadDeclaration(int id, int afiId, bool discardChanges) {
   TNymDBCds& store = RequireStore();
   // An edit in progress belongs to the declaration being left; it is kept.
   if (!discardChanges) PostAll();
-  // The version first: rows saved by another workstation after it was read
-  // make this module's next save of them refused, never overwritten.
-  const std::optional<TZurDeclarationRegistry::TEntry> entry = Registry().Entry(id);
-  if (!entry && m_registry.count(id)) return false;
-
+  // The version and the five datasets are read as one state of the
+  // database: a save of another workstation lands before or after all of
+  // them, never between two.
   const auto sets = StoredDataSets();
   std::array<TClientDataSet, 5>& read = m_readBuffers;
-  for (size_t i = 0; i < sets.size(); ++i) {
-    store.ReadTaxpayerRows(read[i], m_tableNames[qsizetype(i)], afiId);
-    if (!sets[i]->SameFields(read[i]))
-      throw EZurError(QStringLiteral("Impossibile leggere la dichiarazione: la struttura di %1 è cambiata "
-                                     "nel database. Chiudere e riaprire il programma.")
-                          .arg(m_tableNames[qsizetype(i)]),
-                      EZurError::Kind::Database);
+  std::optional<TZurDeclarationRegistry::TEntry> entry;
+  {
+    TNymDBCds::TReading reading(store);
+    entry = Registry().Entry(id);
+    if (!entry && m_registry.count(id)) return false;
+    for (size_t i = 0; i < sets.size(); ++i) {
+      store.ReadTaxpayerRows(read[i], m_tableNames[qsizetype(i)], afiId);
+      if (!sets[i]->SameFields(read[i]))
+        throw EZurError(QStringLiteral("Impossibile leggere la dichiarazione: la struttura di %1 è cambiata "
+                                       "nel database. Chiudere e riaprire il programma.")
+                            .arg(m_tableNames[qsizetype(i)]),
+                        EZurError::Kind::Database);
+    }
   }
   // Everything is read: from here on memory changes, and nothing that
   // follows can fail short of memory.

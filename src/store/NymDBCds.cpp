@@ -86,6 +86,18 @@ TNymDBCds::TNymDBCds(int year, const QString& program, int month)
 
 TNymDBCds::~TNymDBCds() = default;
 
+TNymDBCds::TReading::TReading(TNymDBCds& store) {
+  TVxSQLConnection& connection = store.RequireConnection();
+  if (connection.InTransaction()) return;
+  auto transaction = std::make_unique<TVxTransaction>(connection, TTransactionMode::Read);
+  transaction->StartTransaction();
+  m_transaction = std::move(transaction);
+}
+
+// Nothing was written: ending the transaction by a rollback gives up nothing,
+// and never throws.
+TNymDBCds::TReading::~TReading() = default;
+
 TVxSQLConnection& TNymDBCds::RequireConnection() const {
   if (!m_connection || !m_connection->Connected())
     throw EZurError(QStringLiteral("Connessione al database non aperta."), EZurError::Kind::Database);

@@ -9,6 +9,7 @@
 
 class TClientDataSet;
 class TVxSQLConnection;
+class TVxTransaction;
 
 // The fiscal data store. It keeps client datasets in the family database
 // without tables of their own: every record becomes a group of field/value
@@ -84,6 +85,11 @@ public:
   // declarations reuses it. On any failure `into` is left closed and empty.
   // The database is never written.
   void ReadTaxpayerRows(TClientDataSet& into, const QString& tableName, qint64 afiId);
+  // Called after each ReadTaxpayerRows that succeeded, with the table name:
+  // lets a caller act between the tables of one declaration.
+  void SetTaxpayerRowsObserver(std::function<void(const QString& tableName)> observer) {
+    m_taxpayerRowsObserver = std::move(observer);
+  }
 
   // Writes the dataset's pending changes (inserted, modified and deleted
   // records) for the table in the store's (or the given) year and month,
@@ -139,6 +145,28 @@ public:
     std::unique_ptr<TState> m_state;
   };
 
+  // Reads that see one state of the database: the rows of one declaration
+  // read table by table, while other workstations save, must never mix what
+  // was stored before a save with what was stored after it. It holds a read
+  // transaction of the connection (TTransactionMode::Read) from its creation
+  // to its destruction; inside a transaction the connection already has, the
+  // reads belong to that one and it does nothing. On SQLite a workstation
+  // that saves meanwhile waits for it to end; on PostgreSQL the save goes
+  // through and these reads keep seeing the state from before it. Nothing may
+  // be written on the connection while it lives.
+  class TReading {
+  public:
+    // EZurError(Database) when the connection is not open or the engine
+    // refuses the transaction.
+    explicit TReading(TNymDBCds& store);
+    ~TReading();
+    TReading(const TReading&) = delete;
+    TReading& operator=(const TReading&) = delete;
+
+  private:
+    std::unique_ptr<TVxTransaction> m_transaction;
+  };
+
   // A new declaration id IIRAPID: one more than the largest stored anywhere,
   // 1000001 for the first. Runs on the global connection, or on the store's
   // when there is none.
@@ -171,4 +199,5 @@ private:
   TVxSQLConnection* m_connection = nullptr;
   bool m_showWait = true;
   std::function<void(qint64)> m_rowObserver;
+  std::function<void(const QString&)> m_taxpayerRowsObserver;
 };

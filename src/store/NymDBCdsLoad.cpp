@@ -1,5 +1,6 @@
 #include "store/NymDBCds.h"
 
+#include "db/KeptStatement.h"
 #include "db/VxSQLConnection.h"
 #include "db/ZurQuery.h"
 #include "db/nymUUtil.h"
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -241,31 +243,56 @@ private:
   TClientDataSet& m_dataSet;
 };
 
-// The load statement runs on a bare forward-only QSqlQuery: it is the one hot
-// path of the store (half a million rows for a school's declarations), and
-// reading only the columns a row needs, by index, keeps it close to the cost
-// of fetching the rows at all.
+// Makes the dataset's records of the rows a load statement has found. It is
+// the one hot path of the store (half a million rows for a school's
+// declarations): reading only the columns a row needs, by index, keeps it
+// close to the cost of fetching the rows at all. TRows gives Next() (false
+// after the last row, throwing when the fetch breaks off), IsNull(column) and
+// Value(column); columnOf the index of a column by its name in lower case,
+// -1 when the statement lacks it.
+template <typename TRows>
+void ReadRowsFrom(TRows& q, TClientDataSet& dataSet, const QString& tableName, const TCdsParams& params,
+                  const std::function<int(const QString&)>& columnOf,
+                  const std::function<void(qint64)>& observer);
+
+// The rows of a QSqlQuery that has run.
+struct TQueryRows {
+  QSqlQuery& q;
+  bool Next() {
+    if (q.next()) return true;
+    // A fetch that broke off must not pass for the end of the rows.
+    const QSqlError error = q.lastError();
+    if (error.isValid() && error.type() != QSqlError::NoError)
+      throw EZurError(DriverMessage(error), EZurError::Kind::Database);
+    return false;
+  }
+  bool IsNull(int column) const { return q.isNull(column); }
+  QVariant Value(int column) const { return q.value(column); }
+};
+
+// The value of each named parameter of the load statements.
+QVariant LoadParameter(const QString& name, const TCdsParams& params, const QString& program, int year,
+                       int month, qint64 afiId) {
+  if (name.compare(Q("ICDSID"), Qt::CaseInsensitive) == 0) return QVariant::fromValue<qlonglong>(params.id);
+  if (name.compare(Q("IAFIID"), Qt::CaseInsensitive) == 0) return QVariant::fromValue<qlonglong>(afiId);
+  if (name.compare(Q("ICRFANNO"), Qt::CaseInsensitive) == 0) return QVariant::fromValue<qlonglong>(year);
+  if (name.compare(Q("ICRFMESE"), Qt::CaseInsensitive) == 0) return QVariant::fromValue<qlonglong>(month);
+  if (name.compare(Q("SCRFPROGRAMMA"), Qt::CaseInsensitive) == 0) return program.toLower();
+  return {};
+}
+
+// Every taxpayer's rows of a table, or only those of the named fields, on a
+// bare forward-only QSqlQuery.
 void ReadRows(TVxSQLConnection& connection, TClientDataSet& dataSet, const QString& tableName,
               const TCdsParams& params, const QString& program, int year, int month,
-              const std::function<void(qint64)>& observer, qint64 afiId = -1,
-              const QStringList& onlyFields = {}) {
-  // One taxpayer's rows come through its own statement: the load's "or every
-  // taxpayer" condition would keep the engines from reading them by index.
-  QString text = afiId < 0
-                     ? Sql(kLoadRows)
-                     : Q(connection.Dialect().IsSQLite() ? kLoadTaxpayerRowsSqlite : kLoadTaxpayerRowsPg);
-  QHash<QString, QVariant> values = {
-      {Q("ICDSID"), QVariant::fromValue<qlonglong>(params.id)},
-      {Q("IAFIID"), QVariant::fromValue<qlonglong>(afiId)},
-      {Q("ICRFANNO"), QVariant::fromValue<qlonglong>(year)},
-      {Q("ICRFMESE"), QVariant::fromValue<qlonglong>(month)},
-      {Q("SCRFPROGRAMMA"), program.toLower()},
-  };
+              const std::function<void(qint64)>& observer, const QStringList& onlyFields = {}) {
+  QString text = Sql(kLoadRows);
+  QHash<QString, QVariant> fieldNames;
   if (!onlyFields.isEmpty()) {
     QStringList names;
     for (qsizetype i = 0; i < onlyFields.size(); ++i) {
       names << Q(":SFISFIELD%1").arg(i);
-      values.insert(Q("SFISFIELD%1").arg(i), onlyFields[i]);
+      fieldNames.insert(Q("SFISFIELD%1").arg(i), onlyFields[i]);
     }
     const qsizetype order = text.lastIndexOf(Q(" ORDER BY"));
     text.insert(order, Q(" AND fis.sfisfieldname IN (%1)").arg(names.join(Q(", "))));
@@ -274,16 +301,92 @@ void ReadRows(TVxSQLConnection& connection, TClientDataSet& dataSet, const QStri
   QSqlQuery q(connection.Database());
   q.setForwardOnly(true);
   if (!q.prepare(parsed.driverText)) throw EZurError(DriverMessage(q.lastError()), EZurError::Kind::Database);
-  for (int i = 0; i < parsed.positions.size(); ++i)
-    q.bindValue(i, values.value(parsed.positions[i].toUpper()));
+  for (int i = 0; i < parsed.positions.size(); ++i) {
+    const QString name = parsed.positions[i].toUpper();
+    q.bindValue(i, fieldNames.contains(name) ? fieldNames.value(name)
+                                             : LoadParameter(name, params, program, year, month, -1));
+  }
   if (!q.exec()) throw EZurError(DriverMessage(q.lastError()), EZurError::Kind::Database);
-
   const QSqlRecord record = q.record();
-  const int cName = ColumnIndex(record, Q("sfisfieldname"));
-  const int cRow = ColumnIndex(record, Q("ifisrigo"));
-  const int cAfi = ColumnIndex(record, Q("iafiid"));
-  const int cValue[4] = {ColumnIndex(record, Q("sfisvalue")), ColumnIndex(record, Q("ifisvalue")),
-                         ColumnIndex(record, Q("ffisvalue")), ColumnIndex(record, Q("dfisvalue"))};
+  TQueryRows rows{q};
+  ReadRowsFrom(
+      rows, dataSet, tableName, params, [&record](const QString& name) { return ColumnIndex(record, name); },
+      observer);
+}
+
+// The statement that reads one taxpayer entry's rows of a structure, and
+// the columns it reads.
+struct TTaxpayerRowsSql {
+  TParsedSql parsed;
+  QStringList columns; // lower case, in the order of the statement
+};
+
+// The columns of tafi_anafiscale are those the map gives a field of the
+// structure (ReadRowsFrom reads no other); one that the table lacks is
+// named, as the load names it, rather than left to fail as a statement the
+// database refuses.
+TTaxpayerRowsSql TaxpayerRowsSql(TVxSQLConnection& connection, TClientDataSet& shape,
+                                 const TCdsParams& params, const QString& tableName) {
+  TTaxpayerRowsSql out;
+  out.columns = {Q("sfisfieldname"), Q("ifisrigo"),  Q("iafiid"),   Q("sfisvalue"),
+                 Q("ifisvalue"),     Q("ffisvalue"), Q("dfisvalue")};
+  const QSqlRecord taxpayer = connection.Database().record(Q("tafi_anafiscale"));
+  QString mapped;
+  for (const TMapEntry& e : params.map) {
+    if (e.group || out.columns.contains(e.column)) continue;
+    const TField* f = shape.FindField(e.fieldPart);
+    if (!f || f->Calculated()) continue;
+    if (ColumnIndex(taxpayer, e.column) < 0)
+      throw EZurError(QStringLiteral("Mappa dei campi di %1 non valida: la colonna %2 non esiste.")
+                          .arg(tableName, e.column));
+    // A plain identifier (ParseFieldMap), so it can stand in the text.
+    mapped += Q(", afi.") + e.column;
+    out.columns << e.column;
+  }
+  out.parsed = ParseNamedParameters(
+      Q(connection.Dialect().IsSQLite() ? kLoadTaxpayerRowsSqlite : kLoadTaxpayerRowsPg).arg(mapped));
+  return out;
+}
+
+// One taxpayer's rows come through a statement of their own, which the
+// connection keeps prepared: the load's "or every taxpayer" condition would
+// keep the engines from reading them by index, and preparing the statement
+// for every read would cost a good part of the read itself. It reads only
+// the columns the rows are made of: each column of a row is one more value
+// the driver converts.
+void ReadOneTaxpayer(TVxSQLConnection& connection, TClientDataSet& dataSet, const QString& tableName,
+                     const TCdsParams& params, const TTaxpayerRowsSql& sql, const QString& program, int year,
+                     int month, qint64 afiId) {
+  const TParsedSql& parsed = sql.parsed;
+  TKeptStatement& q = connection.KeptStatement(parsed.driverText);
+  // Every way out resets the statement, so that a read broken off holds no
+  // lock; a failed one is prepared afresh next time.
+  struct TUse {
+    TVxSQLConnection& connection;
+    const QString& text;
+    TKeptStatement& q;
+    const int exceptions = std::uncaught_exceptions();
+    ~TUse() {
+      q.Finish();
+      if (std::uncaught_exceptions() > exceptions) connection.DropKeptStatement(text);
+    }
+  } use{connection, parsed.driverText, q};
+  for (int i = 0; i < parsed.positions.size(); ++i)
+    q.Bind(i, LoadParameter(parsed.positions[i], params, program, year, month, afiId));
+  q.Exec();
+  ReadRowsFrom(q, dataSet, tableName, params,
+               [&sql](const QString& name) { return int(sql.columns.indexOf(name)); }, {});
+}
+
+template <typename TRows>
+void ReadRowsFrom(TRows& q, TClientDataSet& dataSet, const QString& tableName, const TCdsParams& params,
+                  const std::function<int(const QString&)>& columnOf,
+                  const std::function<void(qint64)>& observer) {
+  const int cName = columnOf(Q("sfisfieldname"));
+  const int cRow = columnOf(Q("ifisrigo"));
+  const int cAfi = columnOf(Q("iafiid"));
+  const int cValue[4] = {columnOf(Q("sfisvalue")), columnOf(Q("ifisvalue")), columnOf(Q("ffisvalue")),
+                         columnOf(Q("dfisvalue"))};
 
   TField* afiField = dataSet.FindField(Q("IAFIID"));
   TField* rowField = dataSet.FindField(Q("IFISRIGO"));
@@ -296,7 +399,7 @@ void ReadRows(TVxSQLConnection& connection, TClientDataSet& dataSet, const QStri
     if (e.group) continue;
     TField* f = dataSet.FindField(e.fieldPart);
     if (!f || f->Calculated()) continue;
-    const int column = ColumnIndex(record, e.column);
+    const int column = columnOf(e.column);
     if (column < 0)
       throw EZurError(QStringLiteral("Mappa dei campi di %1 non valida: la colonna %2 non esiste.")
                           .arg(tableName, e.column));
@@ -312,43 +415,37 @@ void ReadRows(TVxSQLConnection& connection, TClientDataSet& dataSet, const QStri
   };
 
   qint64 rowsRead = 0;
-  bool more = q.next();
-  qint64 row = more ? q.value(cRow).toLongLong() : 0;
+  bool more = q.Next();
+  qint64 row = more ? q.Value(cRow).toLongLong() : 0;
   while (more) {
     const qint64 recordRow = row;
     dataSet.Append();
-    if (afiField) assign(*afiField, q.value(cAfi), recordRow);
-    if (rowField) assign(*rowField, q.value(cRow), recordRow);
+    if (afiField) assign(*afiField, q.Value(cAfi), recordRow);
+    if (rowField) assign(*rowField, q.Value(cRow), recordRow);
     for (const TMapped& m : mapped)
-      assign(*m.field, q.value(m.column), recordRow);
+      assign(*m.field, q.Value(m.column), recordRow);
     do {
-      TField* f = dataSet.FindField(q.value(cName).toString());
+      TField* f = dataSet.FindField(q.Value(cName).toString());
       if (f && !f->Calculated()) {
         const int column = valueColumn[size_t(f->Index())];
-        const QVariant v = q.value(column);
-        if (!v.isNull()) {
+        if (!q.IsNull(column)) {
+          const QVariant v = q.Value(column);
           if (!AssignColumn(*f, v)) ThrowBadValue(tableName, recordRow, *f, v);
         } else {
           // A value kept in another type's column (the field changed type in a
           // newer structure) would load as empty and vanish with the next save
           // of the record: refuse it instead.
           for (const int other : cValue) {
-            if (other == column) continue;
-            const QVariant w = q.value(other);
-            if (!w.isNull()) ThrowBadValue(tableName, recordRow, *f, w);
+            if (other != column && !q.IsNull(other)) ThrowBadValue(tableName, recordRow, *f, q.Value(other));
           }
         }
       }
-      more = q.next();
+      more = q.Next();
       if (observer && (++rowsRead & 4095) == 0) observer(rowsRead);
-      if (more) row = q.value(cRow).toLongLong();
+      if (more) row = q.Value(cRow).toLongLong();
     } while (more && row == recordRow);
     dataSet.Post();
   }
-  // A fetch that broke off must not pass for the end of the rows.
-  const QSqlError error = q.lastError();
-  if (error.isValid() && error.type() != QSqlError::NoError)
-    throw EZurError(DriverMessage(error), EZurError::Kind::Database);
 }
 
 // A half-built dataset must never reach a save: its appended records would be
@@ -373,6 +470,8 @@ void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName) {
 struct TNymDBCds::TCachedStructure {
   TCdsParams params;
   TClientDataSet shape;
+  // The statement for each engine, made when first needed.
+  std::optional<TTaxpayerRowsSql> sql[2];
 };
 
 void TNymDBCds::Load(TClientDataSet& dataSet, const QString& tableName, int year, int month) {
@@ -411,7 +510,7 @@ void TNymDBCds::LoadStructureAndRows(TClientDataSet& dataSet, const QString& tab
     // no stored records.
     dataSet.EmptyDataSet();
     if (rows)
-      ReadRows(connection, dataSet, tableName, params, m_program, year, month, m_rowObserver, -1, onlyFields);
+      ReadRows(connection, dataSet, tableName, params, m_program, year, month, m_rowObserver, onlyFields);
     dataSet.MergeChangeLog();
     dataSet.First();
   } catch (...) {
@@ -438,7 +537,7 @@ void TNymDBCds::ReadTaxpayerRows(TClientDataSet& into, const QString& tableName,
     loadShape(cached->params.schema, cached->shape);
     found = m_structures.emplace(tableName.toLower(), std::move(cached)).first;
   }
-  const TCachedStructure& structure = *found->second;
+  TCachedStructure& structure = *found->second;
   into.SetEvents({});
   try {
     if (into.Active() && into.State() == TDataSetState::Browse && into.SameFields(structure.shape)) {
@@ -451,13 +550,16 @@ void TNymDBCds::ReadTaxpayerRows(TClientDataSet& into, const QString& tableName,
       loadShape(structure.params.schema, into);
     }
     into.EmptyDataSet();
-    ReadRows(connection, into, tableName, structure.params, m_program, m_year, m_month, {}, afiId);
+    std::optional<TTaxpayerRowsSql>& sql = structure.sql[connection.Dialect().IsSQLite() ? 0 : 1];
+    if (!sql) sql = TaxpayerRowsSql(connection, structure.shape, structure.params, tableName);
+    ReadOneTaxpayer(connection, into, tableName, structure.params, *sql, m_program, m_year, m_month, afiId);
     into.MergeChangeLog();
     into.First();
   } catch (...) {
     DiscardLoaded(into);
     throw;
   }
+  if (m_taxpayerRowsObserver) m_taxpayerRowsObserver(tableName);
 }
 
 qint64 TNymDBCds::CountStoredRows(const QString& tableName) {

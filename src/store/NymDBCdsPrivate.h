@@ -51,14 +51,17 @@ inline constexpr const char* kLoadRowsText =
     "fis.ifisrigo";
 inline constexpr TStoreSql kLoadRows{kLoadRowsText, kLoadRowsText};
 
-// Our own: the load statement narrowed to one taxpayer entry. Without
-// statistics SQLite would rather walk every row of the structure in row
-// order (the unique index on icdsid, ifisrigo) than read the few hundred of
-// the taxpayer entry and sort them, so it is told which index to use;
-// PostgreSQL picks the index on iafiid by itself.
+// Our own: the load statement narrowed to one taxpayer entry, reading only
+// the columns the rows are made of (the value columns in the order of
+// ValueSlot) and, after them, the columns of tafi_anafiscale that the
+// structure's field map names (%1: ", afi.<column>" for each). Without
+// statistics SQLite would rather walk every row of the structure in row order
+// (the unique index on icdsid, ifisrigo) than read the few hundred of the
+// taxpayer entry and sort them, so it is told which index to use; PostgreSQL
+// picks the index on iafiid by itself.
 #define ZUR_LOAD_TAXPAYER_ROWS(fisTable)                                                                     \
-  "SELECT crf.*, afi.*, fis.sFisFieldName, fis.iFisRigo, fis.iFisValue, fis.fFisValue, fis.sFisValue, "      \
-  "fis.dFisValue FROM " fisTable " INNER JOIN tcrf_crofiscale crf ON crf.icrfid = fis.icrfid "               \
+  "SELECT fis.sFisFieldName, fis.iFisRigo, afi.iafiid, fis.sFisValue, fis.iFisValue, fis.fFisValue, "        \
+  "fis.dFisValue%1 FROM " fisTable " INNER JOIN tcrf_crofiscale crf ON crf.icrfid = fis.icrfid "             \
   "LEFT JOIN tafi_anafiscale afi ON afi.iafiid = fis.iafiid WHERE fis.iafiid = :IAFIID AND "                 \
   "fis.icdsid = :ICDSID AND COALESCE(crf.icrfanno, 0) = :ICRFANNO AND (COALESCE(crf.icrfmese, 0) = "         \
   ":ICRFMESE OR :ICRFMESE = -1) AND Lower(crf.scrfprogramma) = :SCRFPROGRAMMA ORDER BY fis.ifisrigo"
@@ -66,6 +69,8 @@ inline constexpr const char* kLoadTaxpayerRowsPg = ZUR_LOAD_TAXPAYER_ROWS("tfis_
 inline constexpr const char* kLoadTaxpayerRowsSqlite =
     ZUR_LOAD_TAXPAYER_ROWS("tfis_datifiscali fis INDEXED BY ix_fis_anafiscale");
 #undef ZUR_LOAD_TAXPAYER_ROWS
+// The columns before the mapped ones in that statement.
+inline constexpr int kTaxpayerRowsColumns = 7;
 
 // Our own: how many rows the load statement will read, for the progress bar.
 inline constexpr const char* kCountRows =

@@ -127,6 +127,14 @@ protected:
   qint64 IK(TWorkstation& w, const char* field) {
     return Fld(w.dati->cdsQuadroIK, field).AsCurrency().ToInteger();
   }
+  void SetIS(TWorkstation& w, const char* field, qint64 units) {
+    w.dati->cdsQuadroIS.Edit();
+    Fld(w.dati->cdsQuadroIS, field).SetAsCurrency(Currency::FromUnits(units));
+    w.dati->cdsQuadroIS.Post();
+  }
+  qint64 IS(TWorkstation& w, const char* field) {
+    return Fld(w.dati->cdsQuadroIS, field).AsCurrency().ToInteger();
+  }
 
   TScriptedPlatform platform;
   TWorkstation a;
@@ -233,6 +241,62 @@ TEST_P(TOnDemandRows, TwoWorkstationsSaveAndReloadEachOthersDeclarations) {
   }
   c->dati->cdsFrontespizio.SetFiltered(false);
   EXPECT_EQ(c->dati->cdsFrontespizio.RecordCount(), 1);
+}
+
+// The version and the datasets of a declaration are read as one state of the
+// database: another workstation saving between two of its tables lands
+// wholly after the read. On SQLite the save waits for the read and, with a
+// short wait, is refused as busy; on PostgreSQL it goes through and the read
+// keeps seeing the state from before it. Either way the reader holds the old
+// quadri together with the old version, and its reload shows the new ones.
+TEST_P(TOnDemandRows, ASaveBetweenTwoTablesOfOneReadLandsAfterIt) {
+  ASSERT_EQ(Create(a, kSchool), 1000001);
+  SetIK(a, "FIKVALIRAP1", 1);
+  SetIS(a, "FIS01_2", 1);
+  a.dati->SaveAll(false);
+  ASSERT_EQ(Create(a, kOther), 1000002);
+
+  auto writer = Another();
+  ASSERT_TRUE(writer->dati->EnterDeclaration(1000001));
+  writer->connection->SetBusyTimeoutMs(200);
+  auto reader = Another();
+  int saves = 0;
+  QString refused;
+  reader->store->SetTaxpayerRowsObserver([&](const QString& table) {
+    if (table.compare(Q("TQIK_QUADROIK"), Qt::CaseInsensitive) != 0 || saves++ > 0) return;
+    // The reader has read the cover page and quadro IK, not yet quadro IS.
+    SetIK(*writer, "FIKVALIRAP1", 2);
+    SetIS(*writer, "FIS01_2", 2);
+    try {
+      writer->dati->SaveAll(false);
+    } catch (const EZurError& e) {
+      refused = e.message();
+    }
+  });
+  ASSERT_TRUE(reader->dati->EnterDeclaration(1000001));
+  ASSERT_EQ(saves, 1) << "the save ran between two tables of the read";
+  EXPECT_EQ(IK(*reader, "FIKVALIRAP1"), 1);
+  EXPECT_EQ(IS(*reader, "FIS01_2"), 1);
+  if (IsSQLite()) {
+    EXPECT_TRUE(refused.contains(Q("occupata"))) << refused.toStdString();
+    writer->dati->SaveAll(false);
+  } else {
+    EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+  }
+  // The version read with the old rows is the old one: the reader's save of
+  // them is refused rather than written over the writer's.
+  SetIK(*reader, "FIKVALIRAP2", 9);
+  try {
+    reader->dati->SaveAll(false);
+    FAIL() << "the writer's save would have been overwritten";
+  } catch (const EZurError& e) {
+    EXPECT_TRUE(e.message().contains(Q("Ricarica"))) << e.what();
+  }
+  platform.AnswerMessage(TModalResult::Yes);
+  ASSERT_TRUE(reader->dati->Reload());
+  EXPECT_EQ(IK(*reader, "FIKVALIRAP1"), 2);
+  EXPECT_EQ(IS(*reader, "FIS01_2"), 2);
+  EXPECT_EQ(IK(*reader, "FIKVALIRAP2"), 0);
 }
 
 // A declaration never opened is deleted whole and checked on its own rows,

@@ -1,6 +1,7 @@
 #include "store/NymDBCds.h"
 
 #include "StoreTestSupport.h"
+#include "db/VxSQLConnection.h"
 #include "db/VxTransaction.h"
 #include "support/ScriptedPlatform.h"
 
@@ -343,6 +344,8 @@ TEST_P(TStoreBadValueTest, AValueThatDoesNotFitItsFieldFailsTheLoadCleanly) {
     store->Save(writer, Q("TGUASTO"));
     ASSERT_TRUE(writer.Locate(Q("SNOME"), Q("guasto")));
     const int row = writer.FieldByName(Q("IFISRIGO")).AsInteger();
+    // The rows belong to a taxpayer entry, for the read of one entry below.
+    Exec(Q("UPDATE tfis_datifiscali SET iafiid = 77"));
     Exec(Q(c.corruption));
     const QStringList before = Dump();
 
@@ -350,10 +353,12 @@ TEST_P(TStoreBadValueTest, AValueThatDoesNotFitItsFieldFailsTheLoadCleanly) {
     int handled = 0;
     ds.Events().BeforePost = [&](TClientDataSet&) { ++handled; };
     store->SetShowWait(true);
+    QString refused;
     try {
       store->Load(ds, Q("TGUASTO"));
       ADD_FAILURE() << "loaded a value of the wrong kind";
     } catch (const EZurError& e) {
+      refused = e.message();
       EXPECT_EQ(e.kind(), EZurError::Kind::Field);
       EXPECT_TRUE(e.message().contains(Q("TGUASTO"))) << e.what();
       EXPECT_TRUE(e.message().contains(Q(c.field))) << e.what();
@@ -369,7 +374,33 @@ TEST_P(TStoreBadValueTest, AValueThatDoesNotFitItsFieldFailsTheLoadCleanly) {
     EXPECT_EQ(platform.waitCursorDepth(), 0);
     EXPECT_THROW(store->Save(ds, Q("TGUASTO")), EZurError);
     EXPECT_EQ(Dump(), before);
+
+    // The entry's rows read on their own are refused alike, and the read
+    // broken off keeps no lock: another workstation still writes at once.
+    TClientDataSet one;
+    try {
+      store->ReadTaxpayerRows(one, Q("TGUASTO"), 77);
+      ADD_FAILURE() << "read a value of the wrong kind";
+    } catch (const EZurError& e) {
+      EXPECT_EQ(e.message(), refused);
+    }
+    EXPECT_FALSE(one.Active());
+    std::unique_ptr<TVxSQLConnection> other = Db().OpenAnother();
+    other->SetBusyTimeoutMs(200);
+    TZurQuery write(*other);
+    write.SetSQL(Q("UPDATE tcds_struttura SET icdsrigo = icdsrigo + 0"));
+    EXPECT_NO_THROW(write.ExecSQL());
   }
+  // Mended, the rows read again, also after the connection was closed and
+  // opened again: no statement prepared before outlives its session.
+  Exec(Q("DELETE FROM tfis_datifiscali WHERE sfisfieldname <> 'SNOME'"));
+  TClientDataSet one;
+  store->ReadTaxpayerRows(one, Q("TGUASTO"), 77);
+  EXPECT_EQ(one.RecordCount(), 2);
+  Conn().Close();
+  ASSERT_TRUE(Conn().Open()) << Conn().LastError().toStdString();
+  store->ReadTaxpayerRows(one, Q("TGUASTO"), 77);
+  EXPECT_EQ(one.RecordCount(), 2);
 }
 
 TEST_P(TStoreBadValueTest, TextStoredForAFieldThatBecameAnIntegerIsNamedNotDropped) {
@@ -411,6 +442,33 @@ TEST_P(TStoreBadValueTest, AStructureBlobThatIsNoDatasetIsNamed) {
     EXPECT_TRUE(e.message().startsWith(Q("Struttura di TGUASTO non valida"))) << e.what();
   }
   EXPECT_FALSE(ds.Active());
+}
+
+// A field map naming a column that tafi_anafiscale lacks is named alike by
+// the load and by the read of one taxpayer entry, which builds its statement
+// from the map; nothing is read.
+TEST_P(TStoreBadValueTest, AMapColumnTheTaxpayerTableLacksIsNamedByBothReads) {
+  Structure("TGUASTO", {{"SCODICE", TFieldType::String, 20}, {"IFISRIGO", TFieldType::Integer}}, false, true,
+            "scolonnamancante=SCODICE");
+  Exec(Q(
+      "INSERT INTO tcrf_crofiscale (icrfid, icrfanno, icrfmese, scrfprogramma) VALUES (5, 2024, 0, 'zur')"));
+  Exec(Q("INSERT INTO tfis_datifiscali (icdsid, icrfid, iafiid, ifisrigo, sfisfieldname, sfisvalue) "
+         "SELECT icdsid, 5, 77, 1, 'SCODICE', 'A1' FROM tcds_struttura WHERE scdsnome = 'tguasto'"));
+  const QString expected =
+      Q("Mappa dei campi di TGUASTO non valida: la colonna scolonnamancante non esiste.");
+  TClientDataSet ds;
+  for (bool one : {false, true}) {
+    try {
+      if (one)
+        store->ReadTaxpayerRows(ds, Q("TGUASTO"), 77);
+      else
+        store->Load(ds, Q("TGUASTO"));
+      ADD_FAILURE() << "read with a broken map";
+    } catch (const EZurError& e) {
+      EXPECT_EQ(e.message(), expected) << (one ? "one entry" : "load");
+    }
+    EXPECT_FALSE(ds.Active());
+  }
 }
 
 ZUR_INSTANTIATE_ENGINES(TStoreFailureTest);
