@@ -138,14 +138,14 @@ private:
   std::unique_ptr<QSqlQuery> m_query;
 };
 
+} // namespace
+
 sqlite3* SqliteHandle(const QSqlDatabase& db) {
   if (!db.isValid() || !db.driver()) return nullptr;
   const QVariant handle = db.driver()->handle();
   if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
   return *static_cast<sqlite3* const*>(handle.constData());
 }
-
-} // namespace
 
 std::unique_ptr<TKeptStatement>
 TKeptStatement::Prepare(const QSqlDatabase& database, const TSqlDialect& dialect, const QString& driverText) {

@@ -7,6 +7,11 @@
 class QSqlDatabase;
 class QSqlQuery;
 class TSqlDialect;
+struct sqlite3;
+
+// The SQLite library's connection behind a Qt connection, null when the
+// connection is not an open SQLite one.
+sqlite3* SqliteHandle(const QSqlDatabase& db);
 
 // A statement a connection keeps prepared (TVxSQLConnection::KeptStatement)
 // for a caller that runs it again and again: bound by position, run, and read
