@@ -204,6 +204,29 @@ QString TZurImport::DomandaSovrascrittura() {
          L("Confermi la sostituzione dei dati?");
 }
 
+QString TZurImport::DomandaContribuente(const QString& scuola, const QString& contribuente) {
+  return L("I dati della sede e delle paghe sono quelli della scuola %1, ma la dichiarazione aperta è di %2: "
+           "l'import vi scriverà l'indirizzo e gli importi IRAP della scuola.")
+             .arg(scuola, contribuente) +
+         QStringLiteral("\r\r\n") + L("Importarli comunque?");
+}
+
+// The seat and the payroll read are the school's (the working group's), not
+// the taxpayer's of the open declaration: in another taxpayer's declaration
+// they would put the school's address and amounts, so the clerk is asked
+// first, No being the answer of Enter. No ends the import before anything
+// is read or written.
+void TZurImport::ConfermaContribuente() const {
+  const QString scuola = m_dati.SchoolFiscalCode().trimmed();
+  const QString contribuente = m_dati.CurrentFiscalCode().trimmed();
+  if (scuola.isEmpty() || contribuente.compare(scuola, Qt::CaseInsensitive) == 0) return;
+  TZurQuestion domanda;
+  domanda.text = DomandaContribuente(scuola.toUpper(), contribuente.toUpper());
+  domanda.type = TMsgDlgType::Warning;
+  domanda.defaultAnswer = TModalResult::No;
+  if (VxAsk(domanda) != TModalResult::Yes) throw EZurError(QString(), EZurError::Kind::Cancelled);
+}
+
 void TZurImport::ControllaPeriodo() const {
   if (!m_options.irap) return;
   // The window checks only the months within one year; a last year before
@@ -221,6 +244,7 @@ bool TZurImport::Importa(const std::function<bool()>& salva) {
   TInCorso inCorso;
   ControllaPeriodo();
   ZurAssert(!m_dati.NoDeclaration(), L("Nessuna dichiarazione aperta: impossibile importare i dati."));
+  ConfermaContribuente();
   m_errori = false;
 
   TWaitCursor attesa;

@@ -104,6 +104,9 @@ public:
   //    year, or a last year before the first: EZurError "Il periodo scelto non
   //    è valido.", before anything else happens (the log is not cleared);
   //  - no declaration open: EZurError(Kind::Assertion), before anything else;
+  //  - a declaration of another taxpayer than the school: the question
+  //    DomandaContribuente (default No); No ends it with EZurError
+  //    Kind::Cancelled and an empty message, before anything else;
   //  - errors of the withholding-agent import are caught and logged as
   //    "ERRORE durante <step>" CR LF <message>; its own pending assignments
   //    are cancelled, the rest of the import goes on (see HaErrori);
@@ -135,9 +138,13 @@ public:
 
   // The overwrite question of the withholding-agent import.
   static QString DomandaSovrascrittura();
+  // The question before importing the school's data into another taxpayer's
+  // declaration.
+  static QString DomandaContribuente(const QString& scuola, const QString& contribuente);
 
 private:
   void ControllaPeriodo() const;
+  void ConfermaContribuente() const;
   void LeggiSede(TImportaIrap& importa);
   void ImportaSostituto(const TImportaIrap& importa);
   bool CicloAnni(TImportaIrap& importa);

@@ -275,6 +275,45 @@ TEST_P(TZurImportTest, OverwriteQuestionAndItsAnswers) {
   EXPECT_EQ(S(Frontespizio(), "SIRAPSTATO"), Q("1"));
 }
 
+// The seat and the payroll are the school's: the declaration of another
+// taxpayer gets them only when the clerk says so, and No (Enter's answer)
+// leaves everything as it was; the school's own declaration is not asked.
+TEST_P(TZurImportTest, AnotherTaxpayersDeclarationAsksBeforeTakingTheSchoolsData) {
+  m_dati->SetSchoolIdentity(Q("97123450583"), Q("ISTITUTO COMPRENSIVO VIA DELLE BETULLE"));
+  zurtest::OpenCatalogueDeclaration(*m_dati, 8, 1000002, "80012345676");
+  const QStringList cover = Record(Frontespizio());
+  m_log.AddLine(Q("riga di un import precedente"));
+  m_platform.AnswerMessage(TModalResult::No);
+  try {
+    m_import->Importa();
+    ADD_FAILURE() << "No deve fermare l'import";
+  } catch (const EZurError& e) {
+    EXPECT_EQ(e.kind(), EZurError::Kind::Cancelled);
+    EXPECT_TRUE(e.message().isEmpty());
+  }
+  ASSERT_EQ(m_platform.calls().size(), 1u);
+  const TScriptedPlatform::Call& question = m_platform.calls().front();
+  EXPECT_EQ(question.text, Q("I dati della sede e delle paghe sono quelli della scuola 97123450583, ma la "
+                             "dichiarazione aperta è di 80012345676: l'import vi scriverà l'indirizzo e gli "
+                             "importi IRAP della scuola.\r\r\nImportarli comunque?"));
+  EXPECT_EQ(question.type, TMsgDlgType::Warning);
+  EXPECT_EQ(question.defaultAnswer, TModalResult::No);
+  EXPECT_EQ(m_log.Lines(), QStringList{Q("riga di un import precedente")});
+  EXPECT_EQ(Record(Frontespizio()), cover);
+  EXPECT_TRUE(IK().IsEmpty() || C(IK(), "FIKVALIRAP5") == Currency());
+
+  m_platform.clear();
+  m_platform.AnswerMessage(TModalResult::Yes);
+  ASSERT_TRUE(m_import->Importa());
+  EXPECT_EQ(S(Frontespizio(), "SIRAPCOMUNESL"), Q("ROMA"));
+  EXPECT_GT(C(IK(), "FIKVALIRAP5"), Currency());
+
+  m_dati->EnterDeclaration(1000001);
+  m_platform.clear();
+  ASSERT_TRUE(m_import->Importa());
+  EXPECT_TRUE(m_platform.calls().empty());
+}
+
 TEST_P(TZurImportTest, NoKeepsTheUsersPendingEdit) {
   SetFrontespizio("SIRAPCOMUNESL", Q("FRASCATI"));
   // The clerk is typing in the Frontespizio page when the import runs.
