@@ -14,6 +14,8 @@
 #include "platform/zurUGlobal.h"
 #include "ui/zurFFrames.h"
 
+#include "BenchDeclaration.h"
+
 #include <QApplication>
 #include <QDate>
 #include <QTemporaryDir>
@@ -28,64 +30,19 @@ const zurform::TZurFormDescription& Form() {
   return form;
 }
 
-void Append(TdmZurDati& dati, TClientDataSet& ds) {
-  ds.Append();
-  ds.FieldByName(QStringLiteral("IAFIID")).SetAsInteger(dati.CurrentTaxpayerId());
-  if (TField* id = ds.FindField(QStringLiteral("IIRAPID"))) id->SetAsInteger(dati.CurrentDeclarationId());
-  ds.Post();
-}
-
 // Every field filled; the fiscal-code boxes with a code whose check letter
 // is wrong, so that every check that can report does.
-void FillAll(TClientDataSet& ds) {
-  static const QStringList keys = {QStringLiteral("IAFIID"), QStringLiteral("IIRAPID"),
-                                   QStringLiteral("IFISRIGO"), QStringLiteral("SIRAPCODFIS")};
-  ds.Edit();
-  int n = 1;
-  for (TField* f : ds.Fields()) {
-    if (f->Calculated() || keys.contains(f->FieldName())) continue;
-    ++n;
-    switch (f->DataType()) {
-    case TFieldType::String:
-      f->SetAsString(f->Size() == 1    ? QStringLiteral("1")
-                     : f->Size() >= 16 ? QStringLiteral("RSSMRA70A01H501X")
-                                       : QString::number(n).left(f->Size()));
-      break;
-    case TFieldType::Date:
-      f->SetAsDate(QDate(2024, 1, 1).addDays(n));
-      break;
-    case TFieldType::Integer:
-    case TFieldType::Amount:
-      f->SetAsString(QString::number(n * 10));
-      break;
-    default:
-      break;
-    }
-  }
-  ds.Post();
+QString WrongCodeText(const TField& field, int n) {
+  if (field.Size() == 1) return QStringLiteral("1");
+  if (field.Size() >= 16) return QStringLiteral("RSSMRA70A01H501X");
+  return QString::number(n).left(field.Size());
 }
 
 struct TDeclaration {
   TDeclaration() {
     zur::SetRootDir(dir.path());
-    dati.CreateFromCatalogue();
-    TClientDataSet& f = dati.cdsFrontespizio;
-    f.Append();
-    f.FieldByName(QStringLiteral("IIRAPID")).SetAsInteger(1000001);
-    f.FieldByName(QStringLiteral("IAFIID")).SetAsInteger(7);
-    f.FieldByName(QStringLiteral("SIRAPCODFIS")).SetAsString(QStringLiteral("97123450583"));
-    f.Post();
-    dati.EnterDeclaration(1000001);
-    Append(dati, dati.cdsQuadroIK);
-    Append(dati, dati.cdsQuadroIR);
-    Append(dati, dati.cdsQuadroIS);
-    for (TClientDataSet* ds :
-         {&dati.cdsFrontespizio, &dati.cdsQuadroIK, &dati.cdsQuadroIR, &dati.cdsQuadroIS})
-      FillAll(*ds);
-    for (int i = 0; i < 9; ++i) {
-      Append(dati, dati.cdsQuadroIRVar);
-      FillAll(dati.cdsQuadroIRVar);
-    }
+    zurbench::OpenBenchDeclaration(dati);
+    zurbench::FillDeclaration(dati, WrongCodeText);
     dati.cdsQuadroIRVar.First();
   }
   QTemporaryDir dir;
