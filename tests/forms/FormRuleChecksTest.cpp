@@ -30,16 +30,7 @@ class TFormRuleChecks : public ::testing::Test {
 protected:
   void SetUp() override {
     zurtest::OpenCatalogueDeclaration(dati);
-    TClientDataSet& f = dati.cdsFrontespizio;
-    f.Edit();
-    for (const char* name : {"SIRAPDENOM", "SIRAPSTATO", "SIRAPNATURAGIURIDICA", "SIRAPSITUAZIONE",
-                             "SIRAPCODCARICA", "SIRAPDENFIRMATARIO"})
-      Fld(f, name).SetAsString(Q("X"));
-    Fld(f, "LIRAPSESSO").SetAsString(Q("M"));
-    Fld(f, "DIRAPPERIODOIMPOSTADAL").SetAsDate(QDate(2024, 1, 1));
-    Fld(f, "DIRAPPERIODOIMPOSTAAL").SetAsDate(QDate(2024, 12, 31));
-    Fld(f, "SIRAPCODFISRAPFIRMATARIO").SetAsString(Q("97123450583"));
-    f.Post();
+    zurtest::FillMandatoryCoverPage(dati);
   }
 
   std::vector<TZurFinding> Run() {

@@ -3,6 +3,7 @@
 #include "dataset/ClientDataSet.h"
 #include "declaration/zurMDati.h"
 
+#include <QDate>
 #include <QString>
 
 // Helpers shared by the tests of the declaration data module, the checks and
@@ -31,6 +32,21 @@ inline void OpenCatalogueDeclaration(TdmZurDati& dati, int afiId = 7, int id = 1
   f.Post();
   f.MergeChangeLog();
   dati.EnterDeclaration(id);
+}
+
+// Gives the current cover page every datum the checks require (a signatory
+// with an entity's code), so that only what a test changes is reported.
+inline void FillMandatoryCoverPage(TdmZurDati& dati) {
+  TClientDataSet& f = dati.cdsFrontespizio;
+  f.Edit();
+  for (const char* name : {"SIRAPDENOM", "SIRAPSTATO", "SIRAPNATURAGIURIDICA", "SIRAPSITUAZIONE",
+                           "SIRAPCODCARICA", "SIRAPDENFIRMATARIO"})
+    Fld(f, name).SetAsString(Q("X"));
+  Fld(f, "LIRAPSESSO").SetAsString(Q("M"));
+  Fld(f, "DIRAPPERIODOIMPOSTADAL").SetAsDate(QDate(2024, 1, 1));
+  Fld(f, "DIRAPPERIODOIMPOSTAAL").SetAsDate(QDate(2024, 12, 31));
+  Fld(f, "SIRAPCODFISRAPFIRMATARIO").SetAsString(Q("97123450583"));
+  f.Post();
 }
 
 } // namespace zurtest
