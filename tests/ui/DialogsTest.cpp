@@ -44,16 +44,6 @@ QString Q(const char* text) {
 
 const char* kSchool = "97123450583";
 
-void CopyTree(const QString& from, const QString& to) {
-  QDir().mkpath(to);
-  for (const QFileInfo& fi : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (fi.isDir())
-      CopyTree(fi.filePath(), to + QLatin1Char('/') + fi.fileName());
-    else
-      QFile::copy(fi.filePath(), to + QLatin1Char('/') + fi.fileName());
-  }
-}
-
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -94,7 +84,7 @@ class TDialogsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     m_savedRoot = zur::RootDir();
-    CopyTree(Q(ZUR_SOURCE_DIR "/resources"), m_root.path());
+    zurtest::CopyTree(Q(ZUR_SOURCE_DIR "/resources"), m_root.path());
     m_db = std::make_unique<zurtest::TTestDatabase>("sqlite");
     TFamilySchema::Create(m_db->Connection(), true, TZurCatalogue::WriteStructureRows);
   }

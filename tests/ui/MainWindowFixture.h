@@ -25,17 +25,6 @@ inline QString Q(const char* text) {
 
 inline const char* kSchool = "97123450583";
 
-inline void CopyTree(const QString& from, const QString& to) {
-  QDir src(from);
-  QDir().mkpath(to);
-  for (const QFileInfo& fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (fi.isDir())
-      CopyTree(fi.filePath(), to + QLatin1Char('/') + fi.fileName());
-    else
-      QFile::copy(fi.filePath(), to + QLatin1Char('/') + fi.fileName());
-  }
-}
-
 class TMainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -3,6 +3,8 @@
 #include "ui/ZurQtPlatform.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QTimer>
 #include <deque>
@@ -145,3 +147,19 @@ inline void WhenModal(std::function<void(QWidget*)> action) {
   });
   timer->start();
 }
+
+namespace zurtest {
+
+// Copies a folder with everything below it (the installed resources into a
+// test's own program root).
+inline void CopyTree(const QString& from, const QString& to) {
+  QDir().mkpath(to);
+  for (const QFileInfo& fi : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (fi.isDir())
+      CopyTree(fi.filePath(), to + QLatin1Char('/') + fi.fileName());
+    else
+      QFile::copy(fi.filePath(), to + QLatin1Char('/') + fi.fileName());
+  }
+}
+
+} // namespace zurtest

@@ -32,17 +32,6 @@ QString Q(const char* text) {
   return QString::fromUtf8(text);
 }
 
-void CopyTree(const QString& from, const QString& to) {
-  QDir src(from);
-  QDir().mkpath(to);
-  for (const QFileInfo& fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (fi.isDir())
-      CopyTree(fi.filePath(), to + QLatin1Char('/') + fi.fileName());
-    else
-      QFile::copy(fi.filePath(), to + QLatin1Char('/') + fi.fileName());
-  }
-}
-
 // The top-level window at the centre of w, as the window system stacks them.
 QWidget* OnTopAtCentreOf(QWidget* w) {
   return QApplication::topLevelAt(w->mapToGlobal(w->rect().center()));
@@ -58,7 +47,7 @@ protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "solo sulla piattaforma xcb";
     m_savedRoot = zur::RootDir();
-    CopyTree(Q(ZUR_SOURCE_DIR "/resources"), m_root.path());
+    zurtest::CopyTree(Q(ZUR_SOURCE_DIR "/resources"), m_root.path());
     m_db = std::make_unique<zurtest::TTestDatabase>("sqlite");
     TFamilySchema::Create(m_db->Connection(), true, TZurCatalogue::WriteStructureRows);
   }
